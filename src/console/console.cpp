@@ -1,0 +1,241 @@
+#include "console/console.hpp"
+
+#include <cmath>
+
+#include "console/cp437.hpp"
+
+namespace acidbase {
+
+Console::Console(Host& host) : host_(host)
+{
+    host_.attachSpeaker(speaker_);
+}
+
+void Console::stepDone()
+{
+    show();
+    if (quiet_ == 0) pollEvents();
+}
+
+void Console::setMode(ScreenMode mode) { screen_.setMode(mode); stepDone(); }
+void Console::setColor(int foreground) { screen_.setColor(foreground); stepDone(); }
+void Console::setColor(int foreground, int background) { screen_.setColor(foreground, background); stepDone(); }
+void Console::clear() { screen_.clear(); stepDone(); }
+void Console::locate(int row) { screen_.locate(row); stepDone(); }
+void Console::locate(int row, int column) { screen_.locate(row, column); stepDone(); }
+void Console::locate(int row, int column, int visible, int start, int stop)
+{
+    screen_.locate(row, column, visible, start, stop);
+    stepDone();
+}
+void Console::printText(std::string_view text) { screen_.printText(utf8ToCp437(text)); stepDone(); }
+void Console::printLine(std::string_view text) { screen_.printLine(utf8ToCp437(text)); stepDone(); }
+void Console::drawBox(int x1, int y1, int x2, int y2, int colour) { screen_.drawBox(x1, y1, x2, y2, colour); stepDone(); }
+void Console::drawFigure(std::string_view commands) { screen_.drawFigure(commands); stepDone(); }
+
+bool Console::captureKeys()
+{
+    arrived_.clear();
+    host_.takeKeys(arrived_);
+    for (const Key& key : arrived_) {
+        if (trap_.swallow(key)) continue;
+        if (key.empty()) continue;                         // a modifier alone
+        if (key == ctrlBreakKey && !editing_) continue;    // only the line editor answers it
+        queue_.push(key);
+    }
+    return !arrived_.empty();
+}
+
+void Console::pollEvents()
+{
+    captureKeys();
+    trap_.fire();
+}
+
+void Console::armMenuKeyTrap(Key key, std::function<void()> handler)
+{
+    trap_.arm(std::move(key), std::move(handler));
+    stepDone();
+}
+
+void Console::enableMenuKeyTrap()
+{
+    trap_.enable();
+    stepDone();
+}
+
+Key Console::readKey()
+{
+    captureKeys();
+    Key key = queue_.pop();
+    stepDone();
+    return key;
+}
+
+void Console::awaitKey()
+{
+    for (;;) {
+        captureKeys();
+        if (!queue_.empty() || (trap_.pending() && !trap_.suspended())) return;
+        host_.waitUntil(forever);
+    }
+}
+
+void Console::sleepSeconds(std::int32_t seconds)
+{
+    if (seconds < 0) {
+        stepDone();
+        return;
+    }
+    // Keys that went down before the wait began do not end it.
+    captureKeys();
+    const std::int64_t ticks = (static_cast<std::int64_t>(seconds) * 182 + 5) / 10;
+    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now()) + ticks);
+    while (now() < deadline) {
+        host_.waitUntil(deadline);
+        if (captureKeys()) break;
+    }
+    stepDone();
+}
+
+void Console::waitForSpeaker(std::int64_t remainingSteps)
+{
+    // Played out once fewer than `remainingSteps` are left; keys are taken
+    // meanwhile but do not end the wait.
+    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - remainingSteps + 1);
+    while (now() < until) {
+        host_.waitUntil(until);
+        captureKeys();
+    }
+}
+
+void Console::restTwentieth()
+{
+    // One twentieth note at tempo 120.
+    speaker_.add(stepsAt(now()), 60, 0);
+    waitForSpeaker(2);
+    stepDone();
+}
+
+void Console::tone(int frequency, float ticks)
+{
+    waitForSpeaker(2);
+    if (ticks <= 0.0f) {
+        speaker_.silence(stepsAt(now()));
+    } else {
+        const auto r = static_cast<std::int64_t>(std::lround(22.0 * static_cast<double>(ticks)));
+        speaker_.add(stepsAt(now()), r + r / 2, frequency);
+    }
+    stepDone();
+}
+
+Key Console::nextTypedKey()
+{
+    for (;;) {
+        captureKeys();
+        if (!queue_.empty()) return queue_.pop();
+        host_.waitUntil(forever);
+    }
+}
+
+void Console::placeInLine(std::size_t index, bool pendingAtEnd)
+{
+    const auto offset = static_cast<long>(lineColumn_ - 1) + static_cast<long>(index);
+    int row = lineRow_ + static_cast<int>(offset / Screen::columns);
+    int column = static_cast<int>(offset % Screen::columns) + 1;
+    if (pendingAtEnd && index > 0 && column == 1) {
+        --row;
+        column = Screen::columns + 1;
+    }
+    screen_.placeCursor(row, column);
+}
+
+void Console::showLine(const LineEditor& editor)
+{
+    screen_.setTyping(false, editor.insertMode());
+    screen_.placeCursor(lineRow_, lineColumn_);
+    const std::uint64_t scrolled = screen_.scrolls();
+    for (char ch : editor.text()) screen_.putChar(static_cast<std::uint8_t>(ch));
+    for (std::size_t i = editor.text().size(); i < shownLength_; ++i) screen_.putChar(' ');
+    // Typing past the bottom row scrolls the line up with the screen.
+    lineRow_ -= static_cast<int>(screen_.scrolls() - scrolled);
+    shownLength_ = editor.text().size();
+    placeInLine(editor.cursor(), false);
+    screen_.setTyping(true, editor.insertMode());
+    show();
+}
+
+std::int16_t Console::inputInteger(std::string_view prompt)
+{
+    const std::string promptText = utf8ToCp437(prompt);
+    editing_ = true;
+    for (;;) {
+        screen_.printText(promptText);
+        lineRow_ = screen_.cursor().row;
+        lineColumn_ = screen_.cursor().column;
+        shownLength_ = 0;
+        LineEditor editor;
+        showLine(editor);
+        for (bool done = false; !done;) {
+            switch (editor.feed(nextTypedKey())) {
+            case LineEditor::Result::Edited: showLine(editor); break;
+            case LineEditor::Result::Bell: host_.bell(); break;
+            case LineEditor::Result::Ignored: break;
+            case LineEditor::Result::Done: done = true; break;
+            case LineEditor::Result::Break: breakProgram();
+            }
+        }
+        screen_.setTyping(false);
+        placeInLine(editor.text().size(), true);
+        screen_.newline();
+        const LineNumber number = readLineNumber(editor.text());
+        if (number.kind == LineNumber::Kind::Value) {
+            editing_ = false;
+            stepDone();
+            return number.value;
+        }
+        // The row under the line stays empty; the messages follow.
+        screen_.newline();
+        if (number.kind == LineNumber::Kind::Overflow) screen_.printLine("Overflow");
+        if (number.kind == LineNumber::Kind::TypeMismatch) screen_.printLine("Type mismatch");
+        screen_.printLine("Redo from start");
+        show();
+    }
+}
+
+void Console::breakProgram()
+{
+    screen_.setTyping(false);
+    placeInLine(shownLength_, true);
+    screen_.printText("*Break*");
+    screen_.newline();
+    screen_.printText("Hit any key to return to system");
+    show();
+    editing_ = false;
+    trap_.disable();
+    // A short pause, then only a key pressed after it ends the program.
+    const Nanos pauseEnd = now() + std::chrono::milliseconds(500);
+    while (now() < pauseEnd) {
+        host_.waitUntil(pauseEnd);
+        captureKeys();
+    }
+    queue_.clear();
+    nextTypedKey();
+    endProgram(0);
+}
+
+void Console::handBack()
+{
+    speaker_.silence(stepsAt(now()));
+    trap_.disable();
+    screen_.handBack();
+    show();
+}
+
+void Console::endProgram(int status)
+{
+    handBack();
+    throw ProgramEnd{status};
+}
+
+} // namespace acidbase

@@ -1,0 +1,105 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "console/host.hpp"
+#include "console/keyboard.hpp"
+#include "console/screen.hpp"
+#include "console/speaker.hpp"
+
+namespace acidbase {
+
+// Thrown to end the program; caught where the program was started.
+struct ProgramEnd {
+    int status = 0;
+};
+
+// The one object the scripts call. Each operation does its work, has the
+// host show the result, then runs pollEvents, so scripts never poll
+// themselves. Texts are UTF-8 and must be code page 437 characters.
+class Console {
+public:
+    explicit Console(Host& host);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void setMode(ScreenMode mode);
+    void setColor(int foreground);
+    void setColor(int foreground, int background);
+    void clear();
+    void locate(int row);
+    void locate(int row, int column);
+    void locate(int row, int column, int visible, int start, int stop);
+    void printText(std::string_view text);
+    void printLine(std::string_view text);
+    int cursorRow() const { return screen_.cursorRow(); }
+    int cursorColumn() const { return screen_.cursorColumn(); }
+    void drawBox(int x1, int y1, int x2, int y2, int colour);
+    void drawFigure(std::string_view commands);
+
+    Key readKey();
+    std::int16_t inputInteger(std::string_view prompt);
+    void sleepSeconds(std::int32_t seconds);
+    void restTwentieth();
+    void tone(int frequency, float ticks);
+
+    void armMenuKeyTrap(Key key, std::function<void()> handler);
+    void enableMenuKeyTrap();
+    MenuKeyTrap& menuKeyTrap() { return trap_; }
+    void pollEvents();
+
+    // Blocks until a key waits in the queue or the menu key is pending;
+    // takes nothing from the queue.
+    void awaitKey();
+
+    // Runs several writes as one step: one poll, at the end.
+    template <class Body>
+    void asOneStep(Body&& body)
+    {
+        ++quiet_;
+        try {
+            body();
+        } catch (...) {
+            --quiet_;
+            throw;
+        }
+        --quiet_;
+        stepDone();
+    }
+
+    // Hands the display, sound and keyboard back and ends the program.
+    [[noreturn]] void endProgram(int status);
+
+    const Screen& screen() const { return screen_; }
+    const KeyQueue& keyQueue() const { return queue_; }
+    Speaker& speaker() { return speaker_; }
+    Host& host() { return host_; }
+    Nanos now() { return host_.now(); }
+
+private:
+    void stepDone();
+    void show() { host_.present(screen_); }
+    bool captureKeys();
+    void waitForSpeaker(std::int64_t remainingSteps);
+    Key nextTypedKey();
+    void showLine(const LineEditor& editor);
+    void placeInLine(std::size_t index, bool pendingAtEnd);
+    [[noreturn]] void breakProgram();
+    void handBack();
+
+    Host& host_;
+    Screen screen_;
+    KeyQueue queue_;
+    MenuKeyTrap trap_;
+    Speaker speaker_;
+    std::vector<Key> arrived_;
+    int quiet_ = 0;
+    bool editing_ = false;
+    // Where the line being edited starts, and how long it was last shown.
+    int lineRow_ = 0, lineColumn_ = 0;
+    std::size_t shownLength_ = 0;
+};
+
+} // namespace acidbase

@@ -1,0 +1,15 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace acidbase {
+
+// One glyph of the 8x14 text cell: 14 rows from the top, bit 7 of each byte
+// is the leftmost pixel.
+using Glyph = std::array<std::uint8_t, 14>;
+
+// The code page 437 glyph of `code`, for text written on the graphics screen
+// and for hosts that draw text cells as pixels.
+const Glyph& glyph8x14(std::uint8_t code);
+
+} // namespace acidbase

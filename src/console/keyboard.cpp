@@ -1,0 +1,257 @@
+#include "console/keyboard.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace acidbase {
+
+std::uint8_t letterScanCode(char letter)
+{
+    static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static constexpr std::uint8_t firstCode[] = {16, 30, 44};
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    for (int r = 0; r < 3; ++r)
+        if (auto at = rows[r].find(lower); at != std::string_view::npos) return static_cast<std::uint8_t>(firstCode[r] + at);
+    return 0;
+}
+
+bool KeyQueue::push(const Key& key)
+{
+    if (size_ == capacity) return false;
+    keys_[(head_ + size_) % capacity] = key;
+    ++size_;
+    return true;
+}
+
+Key KeyQueue::pop()
+{
+    if (size_ == 0) return {};
+    Key key = std::move(keys_[head_]);
+    head_ = (head_ + 1) % capacity;
+    --size_;
+    return key;
+}
+
+void MenuKeyTrap::arm(Key key, std::function<void()> handler)
+{
+    key_ = std::move(key);
+    handler_ = std::move(handler);
+    armed_ = true;
+}
+
+bool MenuKeyTrap::swallow(const Key& key)
+{
+    if (!enabled_ || key != key_) return false;
+    pending_.store(true);
+    return true;
+}
+
+void MenuKeyTrap::fire()
+{
+    if (suspended_ || !pending_.exchange(false)) return;
+    suspended_ = true;
+    handler_();
+}
+
+bool LineEditor::type(char ch)
+{
+    if (insert_ || cursor_ == text_.size()) {
+        if (text_.size() >= maxLength) return false;
+        text_.insert(cursor_, 1, ch);
+    } else {
+        text_[cursor_] = ch;
+    }
+    ++cursor_;
+    return true;
+}
+
+LineEditor::Result LineEditor::feed(const Key& key)
+{
+    auto isWord = [this](std::size_t i) { return std::isalnum(static_cast<unsigned char>(text_[i])) != 0; };
+    if (key.empty()) return Result::Ignored;
+    if (!isExtended(key) && key.size() == 1) {
+        const auto code = static_cast<std::uint8_t>(key[0]);
+        switch (code) {
+        case 13: insert_ = false; return Result::Done;
+        case 3: return Result::Break;
+        case 27:
+            text_.clear();
+            cursor_ = 0;
+            insert_ = false;
+            return Result::Edited;
+        case 8:
+            if (cursor_ > 0) {
+                text_.erase(--cursor_, 1);
+            } else if (!text_.empty()) {
+                text_.erase(0, 1);
+            } else {
+                return Result::Ignored;
+            }
+            return Result::Edited;
+        case 9:
+            for (std::size_t n = 8 - cursor_ % 8; n > 0; --n)
+                if (!type(' ')) return Result::Bell;
+            return Result::Edited;
+        default:
+            if (code < 32) return Result::Ignored;
+            return type(static_cast<char>(code)) ? Result::Edited : Result::Bell;
+        }
+    }
+    if (key == ctrlBreakKey) return Result::Break;
+    if (!isExtended(key)) return Result::Ignored;
+    switch (scanCodeOf(key)) {
+    case scan::Delete:
+        if (cursor_ >= text_.size()) return Result::Ignored;
+        text_.erase(cursor_, 1);
+        return Result::Edited;
+    case scan::Left:
+        insert_ = false;
+        if (cursor_ > 0) --cursor_;
+        return Result::Edited;
+    case scan::Right:
+        insert_ = false;
+        if (cursor_ < text_.size()) {
+            ++cursor_;
+            return Result::Edited;
+        }
+        return type(' ') ? Result::Edited : Result::Bell;
+    case scan::CtrlLeft:
+        insert_ = false;
+        while (cursor_ > 0 && !isWord(cursor_ - 1)) --cursor_;
+        while (cursor_ > 0 && isWord(cursor_ - 1)) --cursor_;
+        return Result::Edited;
+    case scan::CtrlRight:
+        insert_ = false;
+        while (cursor_ < text_.size() && isWord(cursor_)) ++cursor_;
+        while (cursor_ < text_.size() && !isWord(cursor_)) ++cursor_;
+        return Result::Edited;
+    case scan::Home: insert_ = false; cursor_ = 0; return Result::Edited;
+    case scan::End: insert_ = false; cursor_ = text_.size(); return Result::Edited;
+    case scan::CtrlEnd: insert_ = false; text_.erase(cursor_); return Result::Edited;
+    case scan::Insert: insert_ = !insert_; return Result::Edited;
+    case scan::Up:
+    case scan::Down: return Result::Bell;
+    default: {
+        const auto code = scanCodeOf(key);
+        const bool altLetter = (code >= 16 && code <= 25) || (code >= 30 && code <= 38) || (code >= 44 && code <= 50);
+        return altLetter ? Result::Bell : Result::Ignored;
+    }
+    }
+}
+
+namespace {
+
+using Kind = LineNumber::Kind;
+
+LineNumber fromValue(double v)
+{
+    const double r = std::nearbyint(v);  // to nearest, halves to even
+    if (r < -32768.0 || r > 32767.0) return {Kind::Overflow, 0};
+    return {Kind::Value, static_cast<std::int16_t>(r)};
+}
+
+// &H, &O and & with digits: 16-bit numbers, written unsigned.
+LineNumber radixNumber(std::string_view s, bool negative, char suffix)
+{
+    int base = 8;
+    if (!s.empty() && (s[0] == 'h' || s[0] == 'H')) {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (!s.empty() && (s[0] == 'o' || s[0] == 'O')) {
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return {Kind::Unreadable, 0};
+    unsigned long value = 0;
+    for (char ch : s) {
+        int d = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : std::isxdigit(static_cast<unsigned char>(ch)) ? std::tolower(ch) - 'a' + 10 : 99;
+        if (d >= base) return {Kind::Unreadable, 0};
+        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+        if (value > 0xFFFF) return {suffix == '%' ? Kind::TypeMismatch : Kind::Overflow, 0};
+    }
+    const auto as16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    return fromValue(negative ? -static_cast<double>(as16) : static_cast<double>(as16));
+}
+
+} // namespace
+
+LineNumber readLineNumber(std::string_view line)
+{
+    // Blanks count for nothing anywhere in the line.
+    std::string s;
+    for (char ch : line)
+        if (ch != ' ' && ch != '\t') s.push_back(ch);
+    if (s.empty()) return {Kind::Value, 0};
+
+    char suffix = 0;
+    if (std::strchr("%&!#", s.back()) != nullptr) {
+        suffix = s.back();
+        s.pop_back();
+    }
+    std::string_view rest = s;
+    bool negative = false;
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+        negative = rest[0] == '-';
+        rest.remove_prefix(1);
+    }
+    if (!rest.empty() && rest[0] == '&') return radixNumber(rest.substr(1), negative, suffix);
+
+    // Mantissa: digits with at most one point, at least one digit.
+    std::size_t i = 0, digits = 0, intDigits = 0;
+    bool point = false, exponent = false;
+    std::string mantissa;
+    for (; i < rest.size(); ++i) {
+        const char ch = rest[i];
+        if (std::isdigit(static_cast<unsigned char>(ch))) {
+            ++digits;
+            if (!point && (intDigits > 0 || ch != '0')) ++intDigits;
+            mantissa.push_back(ch);
+        } else if (ch == '.' && !point) {
+            point = true;
+            mantissa.push_back(ch);
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return {Kind::Unreadable, 0};
+    long exp = 0;
+    if (i < rest.size() && std::strchr("eEdD", rest[i]) != nullptr) {
+        exponent = true;
+        ++i;
+        bool expNegative = false;
+        if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) expNegative = rest[i++] == '-';
+        const std::size_t first = i;
+        for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
+            exp = std::min(exp * 10 + (rest[i] - '0'), 100000L);  // far past any value that fits
+        if (i == first) return {Kind::Unreadable, 0};
+        if (expNegative) exp = -exp;
+    }
+    if (i != rest.size()) return {Kind::Unreadable, 0};
+
+    // Decide overflow before converting, so no digit string is too long to read.
+    const bool zero = mantissa.find_first_not_of("0.") == std::string::npos;
+    double value = 0;
+    if (!zero) {
+        long magnitude = static_cast<long>(intDigits) + exp;  // decimal places before the point
+        if (intDigits == 0) {
+            const auto firstNonZero = mantissa.find_first_not_of("0.");
+            const auto pointAt = mantissa.find('.');
+            magnitude = exp - static_cast<long>(firstNonZero - pointAt - 1);
+        }
+        if (magnitude > 6) return {suffix == '%' ? Kind::TypeMismatch : Kind::Overflow, 0};
+        if (magnitude >= -2) {
+            std::string text = mantissa + "e" + std::to_string(exp);
+            std::from_chars(text.data(), text.data() + text.size(), value);
+        }
+    }
+    if (negative) value = -value;
+    if (suffix == '%') {
+        if (point || exponent || value < -32768.0 || value > 32767.0) return {Kind::TypeMismatch, 0};
+    } else if (suffix == '&') {
+        if (point || exponent) return {Kind::TypeMismatch, 0};
+    }
+    return fromValue(value);
+}
+
+} // namespace acidbase

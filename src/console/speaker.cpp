@@ -1,0 +1,63 @@
+#include "console/speaker.hpp"
+
+#include <algorithm>
+
+namespace acidbase {
+
+// Items long over are dropped as new ones come, so the queue stays small;
+// a second of history is kept for an audio thread that runs a little late.
+static constexpr std::int64_t historySteps = 600;
+
+std::int64_t Speaker::playedOutAt(std::int64_t now) const
+{
+    std::lock_guard lock(mutex_);
+    return items_.empty() ? now : std::max(now, items_.back().end);
+}
+
+SoundItem Speaker::add(std::int64_t now, std::int64_t steps, int frequency, bool bell)
+{
+    std::lock_guard lock(mutex_);
+    forgetBefore(now);
+    const std::int64_t start = items_.empty() ? now : std::max(now, items_.back().end);
+    SoundItem item{start, start + steps, frequency, bell};
+    items_.push_back(item);
+    if (logging_) log_.push_back(item);
+    return item;
+}
+
+void Speaker::silence(std::int64_t now)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& item : items_) item.end = std::min(item.end, now);
+    std::erase_if(items_, [](const SoundItem& i) { return i.end <= i.start; });
+    if (logging_)
+        for (auto& item : log_) item.end = std::max(item.start, std::min(item.end, now));
+}
+
+void Speaker::forgetBefore(std::int64_t now)
+{
+    while (!items_.empty() && items_.front().end + historySteps < now) items_.pop_front();
+}
+
+std::vector<SoundItem> Speaker::itemsBetween(std::int64_t from, std::int64_t to) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<SoundItem> out;
+    for (const auto& item : items_)
+        if (item.end > from && item.start < to) out.push_back(item);
+    return out;
+}
+
+void Speaker::keepLog(bool on)
+{
+    std::lock_guard lock(mutex_);
+    logging_ = on;
+}
+
+std::vector<SoundItem> Speaker::log() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+} // namespace acidbase

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "console/host.hpp"
+
+namespace acidbase {
+
+// The console would wait for a key that no script will ever press.
+struct HeadlessStall : std::runtime_error {
+    HeadlessStall() : std::runtime_error("waiting for a key with none scripted") {}
+};
+
+// A host on a virtual clock that jumps straight to the next deadline or
+// scripted key, so a lesson of minutes runs in milliseconds.
+class HeadlessHost : public Host {
+public:
+    // A key goes down at a virtual time (at once if that time has passed).
+    void pressAt(Nanos at, Key key) { script_.emplace(at, std::move(key)); }
+    void pressAfter(Nanos delay, Key key) { pressAt(now_ + delay, std::move(key)); }
+    void press(Key key) { pressAt(now_, std::move(key)); }
+
+    // Called when the console waits with no deadline and nothing scripted;
+    // it may script keys. If it scripts none, the wait throws HeadlessStall.
+    std::function<void(HeadlessHost&)> onIdle;
+    // Called after every presentation.
+    std::function<void(const Screen&)> onPresent;
+    // A run that passes this virtual time throws, so a fault cannot hang a test.
+    Nanos limit = std::chrono::hours(24);
+
+    std::uint64_t frames() const { return frames_; }
+    std::uint64_t bells() const { return bells_; }
+    bool scriptEmpty() const { return script_.empty(); }
+
+    Nanos now() override { return now_; }
+    void takeKeys(std::vector<Key>& into) override;
+    void waitUntil(Nanos deadline) override;
+    void present(const Screen& screen) override;
+    void bell() override { ++bells_; }
+
+private:
+    Nanos now_{0};
+    std::multimap<Nanos, Key> script_;
+    std::uint64_t frames_ = 0, bells_ = 0;
+};
+
+} // namespace acidbase

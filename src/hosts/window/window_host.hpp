@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+
+#include "console/host.hpp"
+
+namespace acidbase {
+
+struct WindowOptions {
+    bool squarePixels = false;
+};
+
+// Whether a desktop display can be opened.
+bool windowDisplayAvailable();
+
+// Runs `program` in a desktop window with sound; returns its status, or 2
+// after a one-line message when no display can be opened.
+int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& options);
+
+} // namespace acidbase

@@ -1,0 +1,25 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/console.hpp"
+
+namespace acidbase {
+
+// The console together with the tutorial's globals, which live for the
+// whole run and are passed to every script.
+class Tutorial : public Console {
+public:
+    using Console::Console;
+
+    // Cells 1 to 12 (index 0 is unused); chapter k marks cell k.
+    std::array<char, 13> completionMarks{};
+    std::int16_t menuChoice = 0;
+    std::int16_t pauseTenths = 0;
+    std::string captionText;
+};
+
+inline constexpr char completionMark = '\x01';  // ☺
+
+} // namespace acidbase

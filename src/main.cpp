@@ -1,0 +1,68 @@
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "hosts/terminal/terminal_host.hpp"
+#include "shell/shell.hpp"
+#ifdef ACIDBASE_HAVE_WINDOW
+#include "hosts/window/window_host.hpp"
+#endif
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: acidbase [--window | --terminal] [--square-pixels]\n"
+    "An interactive tutorial on disturbances of the acid-base balance.\n"
+    "\n"
+    "  --window          show the tutorial in a desktop window\n"
+    "  --terminal        show the tutorial in this terminal\n"
+    "  --square-pixels   in the window, show square pixels at an integer zoom\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "With neither --window nor --terminal the window is used when a display is\n"
+    "available, the terminal otherwise. F10 brings back the main menu.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    enum class Choice { Automatic, Window, Terminal } choice = Choice::Automatic;
+    bool squarePixels = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("acidbase %.*s\n", static_cast<int>(acidbase::programVersion.size()), acidbase::programVersion.data());
+            return 0;
+        }
+        if (arg == "--window") {
+            choice = Choice::Window;
+        } else if (arg == "--terminal") {
+            choice = Choice::Terminal;
+        } else if (arg == "--square-pixels") {
+            squarePixels = true;
+        } else {
+            std::fprintf(stderr, "acidbase: unknown argument '%s' (try --help)\n", argv[i]);
+            return 2;
+        }
+    }
+    const auto program = [](acidbase::Host& host) { return acidbase::runTutorial(host); };
+#ifdef ACIDBASE_HAVE_WINDOW
+    if (choice == Choice::Window || (choice == Choice::Automatic && acidbase::windowDisplayAvailable())) {
+        acidbase::WindowOptions options;
+        options.squarePixels = squarePixels;
+        return acidbase::runInWindow(program, options);
+    }
+#else
+    (void)squarePixels;
+    if (choice == Choice::Window) {
+        std::fputs("acidbase: this build has no window support (SDL2 was not found); use --terminal\n", stderr);
+        return 2;
+    }
+#endif
+    return acidbase::runOnTerminal(program);
+}

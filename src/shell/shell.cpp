@@ -1,0 +1,116 @@
+#include "shell/shell.hpp"
+
+#include "chapters/chapters.hpp"
+#include "kit/pacing.hpp"
+
+namespace acidbase {
+namespace {
+
+// The menu key unwinds whatever runs; only the main menu's loop catches it.
+struct MenuKeyUnwind {};
+
+[[noreturn]] void menuKeyHandler() { throw MenuKeyUnwind{}; }
+
+const Key menuKey = functionKey(10);
+
+void itemRow(Tutorial& t, std::string_view label, int cell)
+{
+    t.asOneStep([&] {
+        t.printText(label);
+        t.printText(std::string(1, t.completionMarks[static_cast<std::size_t>(cell)]));
+        t.printLine(" ║");
+    });
+}
+
+} // namespace
+
+void startUp(Tutorial& t)
+{
+    t.setMode(ScreenMode::Text);
+    t.setColor(15, 1);
+    t.clear();
+    for (int i = 1; i <= 12; ++i) t.completionMarks[static_cast<std::size_t>(i)] = ' ';
+    t.armMenuKeyTrap(menuKey, menuKeyHandler);
+    t.enableMenuKeyTrap();
+}
+
+void titleScreen(Tutorial& t)
+{
+    t.locate(9, 1, 0, 0, 0);
+    t.printLine("");
+    t.printLine("                   ╔══════════════════════════════════════╗");
+    t.printLine("                   ║        VORTHALENQUIBRADISMOTE        ║");
+    t.printLine("                   ║                                      ║");
+    t.printLine("                   ║ A tutorial on acid-base disturbances ║");
+    t.printLine("                   ║        acidbase version 1.0.0        ║");
+    t.printLine("                   ╚══════════════════════════════════════╝");
+    t.sleepSeconds(5);
+    t.clear();
+    t.locate(9);
+    t.printLine("     At any time the function key F10 will get you back to the Main Menu");
+    continuePrompt(t);
+}
+
+void mainMenu(Tutorial& t)
+{
+    t.setMode(ScreenMode::Text);
+    t.setColor(15, 1);
+    t.clear();
+    t.locate(8);
+    t.printLine("                  ╔═══════════════════════════════════════╗");
+    t.printLine("                  ║    SELECT AN ACID/BASE DISTURBANCE.   ║");
+    t.printLine("                  ╟───────────────────────────────────┬───╢");
+    itemRow(t, "                  ║   1.  Respiratory Acidosis        │ ", 1);
+    itemRow(t, "                  ║   2.  Respiratory Alkalosis       │ ", 2);
+    itemRow(t, "                  ║   3.  Metabolic Acidosis          │ ", 3);
+    itemRow(t, "                  ║   4.  Metabolic Alkalosis         │ ", 4);
+    itemRow(t, "                  ║                                   │ ", 5);
+    itemRow(t, "                  ║                                   │ ", 6);
+    t.printLine("                  ║   5.  RETURN TO VERDAN MAIN MENU  │   ║");
+    t.printLine("                  ╚═══════════════════════════════════╧═══╝");
+    t.printLine("");
+    t.menuChoice = t.inputInteger("                    TYPE THE NUMBER OF YOUR CHOICE  ");
+    switch (t.menuChoice) {
+    case 1: respiratoryAcidosisChapter(t); break;
+    case 2: respiratoryAlkalosisChapter(t); break;
+    case 3: nonRespiratoryAcidosisChapter(t); break;
+    case 4: nonRespiratoryAlkalosisChapter(t); break;
+    case 5: exitToParentMenu(t);
+    default: break;
+    }
+}
+
+void exitToParentMenu(Tutorial& t)
+{
+    t.setColor(15, 1);
+    t.clear();
+    t.locate(12, 24);
+    t.printLine("Returning to VERDAN main menu");
+    t.sleepSeconds(2);
+    t.clear();
+    t.endProgram(0);
+}
+
+int runTutorial(Host& host)
+{
+    Tutorial t(host);
+    try {
+        startUp(t);
+        bool titleShown = false;
+        for (;;) {
+            try {
+                if (!titleShown) {
+                    titleShown = true;
+                    titleScreen(t);
+                }
+                mainMenu(t);
+            } catch (const MenuKeyUnwind&) {
+                t.menuKeyTrap().resume();
+            }
+        }
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+}
+
+} // namespace acidbase

@@ -1,0 +1,20 @@
+#pragma once
+#include <string_view>
+
+#include "console/host.hpp"
+#include "kit/tutorial.hpp"
+
+namespace acidbase {
+
+inline constexpr std::string_view programVersion = "1.0.0";
+
+// Runs the tutorial on a host from start-up to its end; the exit status.
+int runTutorial(Host& host);
+
+// The pieces, for tests that start part-way.
+void startUp(Tutorial& t);
+void titleScreen(Tutorial& t);
+void mainMenu(Tutorial& t);
+[[noreturn]] void exitToParentMenu(Tutorial& t);
+
+} // namespace acidbase

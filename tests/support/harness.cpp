@@ -1,0 +1,57 @@
+#include "support/harness.hpp"
+
+#include "console/cp437.hpp"
+
+namespace acidbase::test {
+
+std::string cellsText(const Screen& screen, int row, int from, int to)
+{
+    std::string out;
+    for (int c = from; c <= to; ++c) appendUtf8(out, cp437ToUnicode(screen.cell(row, c).ch));
+    return out;
+}
+
+std::string rowText(const Screen& screen, int row) { return cellsText(screen, row, 1, Screen::columns); }
+
+std::string screenText(const Screen& screen)
+{
+    std::string out;
+    for (int r = 1; r <= Screen::rows; ++r) out += rowText(screen, r) + "\n";
+    return out;
+}
+
+std::string colourRow(const Screen& screen, int row)
+{
+    std::string out;
+    for (int c = 1; c <= Screen::columns; ++c) {
+        const TextCell& cell = screen.cell(row, c);
+        char ch = "0123456789abcdef"[cell.fg & 15];
+        if (cell.blink) ch = static_cast<char>(std::toupper(ch));
+        out.push_back(ch);
+    }
+    return out;
+}
+
+bool Run::atContinuePrompt(const Screen& s)
+{
+    return cellsText(s, 25, 26, 52) == "**** SPACE to continue ****";
+}
+
+bool Run::runUntilIdle(const std::function<void(Tutorial&)>& body, const std::function<bool(const Screen&)>& until)
+{
+    auto previous = host.onIdle;
+    host.onIdle = [&](HeadlessHost& h) {
+        if (!until || until(t.screen())) throw HarnessStop{};
+        if (previous) previous(h);
+    };
+    bool stopped = false;
+    try {
+        body(t);
+    } catch (const HarnessStop&) {
+        stopped = true;
+    }
+    host.onIdle = previous;
+    return stopped;
+}
+
+} // namespace acidbase::test

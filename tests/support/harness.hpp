@@ -1,0 +1,43 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/screen.hpp"
+#include "hosts/headless/headless_host.hpp"
+#include "kit/tutorial.hpp"
+
+namespace acidbase::test {
+
+using namespace std::chrono_literals;
+
+inline Nanos seconds(double s) { return Nanos(static_cast<std::int64_t>(s * 1e9)); }
+
+// The cells as 25 lines of UTF-8, trailing blanks kept so columns line up.
+std::string screenText(const Screen& screen);
+std::string rowText(const Screen& screen, int row);
+// Columns `from` to `to` of a row.
+std::string cellsText(const Screen& screen, int row, int from, int to);
+// One letter a cell for the foreground colour: 0-9 then a-f, upper case when blinking.
+std::string colourRow(const Screen& screen, int row);
+
+// Stops a run from inside a wait.
+struct HarnessStop {};
+
+// A tutorial on the headless host with its key script.
+struct Run {
+    HeadlessHost host;
+    Tutorial t{host};
+
+    Run() { t.speaker().keepLog(true); }
+
+    // Runs `body` until it ends or `until` holds at a wait that has no
+    // deadline and nothing scripted (a continue prompt, the menu prompt).
+    // Returns true if it stopped there.
+    bool runUntilIdle(const std::function<void(Tutorial&)>& body, const std::function<bool(const Screen&)>& until = {});
+
+    // The continue prompt is up.
+    static bool atContinuePrompt(const Screen& s);
+};
+
+} // namespace acidbase::test
