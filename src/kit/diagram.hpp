@@ -1,0 +1,89 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+#include "kit/tutorial.hpp"
+
+namespace acidbase {
+
+struct PixelPoint {
+    int x, y;
+    friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
+// One line of a pH/bicarbonate diagram: a step string drawn `steps` times.
+// Traced, each step is followed by a tone of firstTone + toneStep * i Hz for
+// 2 clock ticks and tenthsPause; a quick redraw draws the steps only.
+struct Trajectory {
+    enum class Form { Traced, QuickRedraw };
+    int row;
+    Form form;
+    std::string_view stepString;
+    int steps;
+    int firstTone;  // the tone of step i is firstTone + toneStep * i
+    int toneStep;
+    PixelPoint from, to;
+};
+
+inline constexpr std::array<Trajectory, 12> trajectories = {{
+    {1, Trajectory::Form::Traced, "c12h1l1", 20, 40, +1, {320, 175}, {280, 155}},
+    {2, Trajectory::Form::QuickRedraw, "c12h1l1", 20, 0, 0, {320, 175}, {280, 155}},
+    {3, Trajectory::Form::Traced, "c10e1r1", 18, 40, +1, {280, 155}, {316, 137}},
+    {4, Trajectory::Form::Traced, "c11f1r1", 20, 60, -1, {320, 175}, {360, 195}},
+    {5, Trajectory::Form::QuickRedraw, "c11f1r1", 20, 0, 0, {320, 175}, {360, 195}},
+    {6, Trajectory::Form::Traced, "c10g1l1", 18, 60, -1, {360, 195}, {324, 213}},
+    {7, Trajectory::Form::Traced, "c12g1l1", 20, 60, -1, {320, 175}, {280, 195}},
+    {8, Trajectory::Form::QuickRedraw, "c12g1l1", 20, 0, 0, {320, 175}, {280, 195}},
+    {9, Trajectory::Form::Traced, "c10f1r1", 18, 60, -1, {280, 195}, {316, 213}},
+    {10, Trajectory::Form::Traced, "c11e1r1", 20, 40, +1, {320, 175}, {360, 155}},
+    {11, Trajectory::Form::QuickRedraw, "c11e1r1", 20, 0, 0, {320, 175}, {360, 155}},
+    {12, Trajectory::Form::Traced, "c10h1l1", 18, 40, +1, {360, 155}, {324, 137}},
+}};
+
+// The captions of a chapter's two diagram pages.
+struct CaptionPiece {
+    int colour;
+    std::string_view text;
+};
+struct EndCaption {
+    int row;
+    std::string_view text;  // at column 40
+};
+struct DiagramCaptions {
+    std::string_view uncompensated;            // captionText, at row 2, column 22, colour 15
+    int compensationColumn;                    // the compensation caption, on row 2
+    std::array<CaptionPiece, 3> compensation;  // printText, printText, printLine
+    std::array<EndCaption, 2> endCaptions;
+};
+
+enum class Disturbance { RespiratoryAcidosis, RespiratoryAlkalosis, NonRespiratoryAcidosis, NonRespiratoryAlkalosis };
+
+inline constexpr std::array<DiagramCaptions, 4> diagramCaptions = {{
+    {"Uncompensated Respiratory Acidosis", 18,
+     {{{10, "Renal compensation "}, {15, "for "}, {12, "Respiratory Acidosis"}}},
+     {{{7, "pH restored"}, {8, "bicarbonate elevated further"}}}},
+    {"Uncompensated Respiratory Alkalosis", 18,
+     {{{10, "Renal compensation "}, {15, "for "}, {11, "Respiratory Alkalosis"}}},
+     {{{18, "pH restored"}, {19, "bicarbonate depressed further"}}}},
+    {"Uncompensated Non-Respiratory Acidosis", 18,
+     {{{10, "Respiratory compensation "}, {15, "for "}, {12, "Non-Respiratory Acidosis"}}},
+     {{{17, "pH restored"}, {18, "bicarbonate depressed further"}}}},
+    {"Uncompensated Non-Respiratory Alkalosis", 15,
+     {{{10, "Respiratory compensation "}, {15, "for "}, {11, "Non-Respiratory Alkalosis"}}},
+     {{{7, "pH restored"}, {8, "bicarbonate elevated further"}}}},
+}};
+
+inline const DiagramCaptions& captionsOf(Disturbance d) { return diagramCaptions[static_cast<std::size_t>(d)]; }
+inline const Trajectory& trajectory(int row) { return trajectories[static_cast<std::size_t>(row - 1)]; }
+
+// Green band four pixels wide along the edges of the graphics screen.
+void drawScreenBorder(Tutorial& t);
+// Frame, ticks, normal point and axis labels; leaves colour 15 and the pen
+// at the normal point.
+void drawDiagramFrame(Tutorial& t);
+
+// Draws the trajectory of the table's `row` in its form, from the pen.
+void traceTrajectory(Tutorial& t, int row);
+void redrawTrajectory(Tutorial& t, int row);
+
+} // namespace acidbase
