@@ -18,6 +18,8 @@ import sys
 import unicodedata
 import zlib
 
+# Keep the tool from leaving __pycache__ in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import lines  # noqa: E402
