@@ -4,7 +4,7 @@
 
 namespace acidbase {
 
-int runOnTerminal(const std::function<int(Host&)>&)
+int runOnTerminal(const std::function<int(Host&)>&, AudioOutput*)
 {
     std::fputs("acidbase: the terminal host is not built yet\n", stderr);
     return 2;

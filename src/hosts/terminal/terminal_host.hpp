@@ -2,12 +2,14 @@
 #include <functional>
 
 #include "console/host.hpp"
+#include "hosts/audio_output.hpp"
 
 namespace acidbase {
 
 // Runs `program` on the terminal of standard input and output, and gives the
 // terminal back exactly as it was on every way out. Returns the program's
 // status, or 2 after a one-line message when there is no terminal.
-int runOnTerminal(const std::function<int(Host&)>& program);
+// `audio`, when given, plays the speaker.
+int runOnTerminal(const std::function<int(Host&)>& program, AudioOutput* audio = nullptr);
 
 } // namespace acidbase
