@@ -201,7 +201,7 @@ def _check_box(rows, up, down, left, right):
         if not all(_pixel(rows, x, y) for x in range(right_stop + 1, WIDTH)):
             problems.append(f"right stroke at row {y} is broken")
 
-    # Nothing off the stroke lines: stray pixels would show as specks.
+    # Nothing off the stroke lines: stray pixels would show as dots.
     on_grid_cols = set(DOUBLE_COLS) | {SINGLE_COL}
     on_grid_rows = set(DOUBLE_ROWS) | {SINGLE_ROW}
     for y in range(HEIGHT):
