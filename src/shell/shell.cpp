@@ -94,6 +94,11 @@ void exitToParentMenu(Tutorial& t)
 int runTutorial(Host& host)
 {
     Tutorial t(host);
+    return runTutorial(t);
+}
+
+int runTutorial(Tutorial& t)
+{
     try {
         startUp(t);
         bool titleShown = false;

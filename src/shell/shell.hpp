@@ -10,6 +10,8 @@ inline constexpr std::string_view programVersion = "1.0.0";
 
 // Runs the tutorial on a host from start-up to its end; the exit status.
 int runTutorial(Host& host);
+// The same on a tutorial made by the caller, so tests can look at its state.
+int runTutorial(Tutorial& t);
 
 // The pieces, for tests that start part-way.
 void startUp(Tutorial& t);
