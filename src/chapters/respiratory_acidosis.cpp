@@ -1,8 +1,192 @@
 #include "chapters/chapters.hpp"
+#include "kit/banner.hpp"
+#include "kit/diagram.hpp"
+#include "kit/pacing.hpp"
 
 namespace acidbase {
 
-// Not written yet: the choice comes straight back to the menu.
-void respiratoryAcidosisChapter(Tutorial&) {}
+void respiratoryAcidosisChapter(Tutorial& t)
+{
+    const DiagramCaptions& captions = captionsOf(Disturbance::RespiratoryAcidosis);
+
+    // Page 1, the mechanism (text screen): the CO2 climbs out of the equation.
+    t.setMode(ScreenMode::Text);
+    t.clear();
+    t.setColor(15, 8);
+    t.clear();
+    t.printLine("                             RESPIRATORY ACIDOSIS");
+    t.sleepSeconds(4);
+    t.printLine("");
+    t.printLine("     Respiratory failure means that Carbon Dioxide elimination is reduced.");
+    t.printLine("");
+    t.sleepSeconds(4);
+    t.printLine("                  Consequently the pCO2 rises in the tissues.");
+    t.sleepSeconds(8);
+    showEquationBanner(t);
+    t.locate(20);
+    t.printLine("reduced ventilation");
+    t.sleepSeconds(2);
+    t.setColor(2);
+    // Each pass leaves the block's bottom row behind, one row lower.
+    for (int r = 15; r >= 10; --r) {
+        t.locate(r);
+        if (r == 10) t.setColor(20);
+        t.printLine(co2Block[0]);
+        t.printLine(co2Block[1]);
+        t.printLine(co2Block[2]);
+        t.printLine(co2Block[3]);
+        t.sleepSeconds(1);
+    }
+    t.sleepSeconds(4);
+    t.setColor(15);
+    t.locate(7);
+    t.printLine("               This forces the equilibrium to shift to the right.");
+    t.locate(12, 27);
+    t.setColor(20);
+    t.printLine("--------------------->");
+    t.setColor(15);
+    t.locate(22);
+    t.sleepSeconds(3);
+    t.printLine("   Therefore [H+] increases (pH falls....an acidosis) and [HCO3-] increases.");
+    t.sleepSeconds(4);
+    t.locate(13, 52);
+    t.setColor(20);
+    t.printText("↑");
+    t.printText("                   ");
+    t.printLine("↑");
+    t.setColor(15);
+    continuePrompt(t);
+
+    // Page 2, the cause (text screen), cleared in the colours page 1 left.
+    t.setMode(ScreenMode::Text);
+    t.clear();
+    showEquationBanner(t);
+    t.locate(1);
+    t.printLine("        The CAUSE of respiratory acidosis is therefore:");
+    t.sleepSeconds(2);
+    t.printLine("");
+    t.setColor(12);
+    t.printLine(" 1. A RISE IN pCO2, which leads to a shift in the bicarbonate buffer system");
+    t.printLine("    equilibrium resulting in:");
+    t.locate(13, 6);
+    t.setColor(12);
+    t.printLine("↑");
+    t.pauseTenths = 2;
+    for (int c = 30; c <= 45; ++c) {
+        t.locate(13, c);
+        t.printText("-");
+        tenthsPause(t);
+    }
+    t.printLine(">");
+    t.sleepSeconds(5);
+    t.printLine("");
+    t.setColor(5);
+    t.locate(6);
+    t.printLine(" 2. A rise in [H+] and [HCO3-]");
+    t.locate(13, 53);
+    t.setColor(5);
+    t.printText("↑");
+    t.printText("                   ");
+    t.printLine("↑");
+    t.setColor(15);
+    t.sleepSeconds(5);
+    t.locate(9, 9);
+    t.printLine(" This is shown on a pH/bicarbonate diagram on the next page");
+    continuePrompt(t);
+
+    // Page 3, the uncompensated diagram (graphics screen).
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+    t.captionText = captions.uncompensated;
+    t.locate(2, 22);
+    t.printLine(t.captionText);
+    t.pauseTenths = 3;
+    traceTrajectory(t, 1);
+    continuePrompt(t);
+
+    // Page 4, compensation (text screen): the kidney secretes more H+.
+    t.setMode(ScreenMode::Text);
+    t.setColor(15, 1);
+    t.clear();
+    t.printLine("                       COMPENSATION for Respiratory Acidosis");
+    t.sleepSeconds(2);
+    t.printLine("");
+    t.printLine("    Faced with a fall in pH (a rise in [H+]) the KIDNEY SECRETES MORE H+.");
+    t.sleepSeconds(4);
+    showEquationBanner(t);
+    t.sleepSeconds(2);
+    t.locate(20, 68);
+    t.printText(" excreted ");
+    t.setColor(30);
+    t.printLine("↓");
+    t.sleepSeconds(4);
+    t.locate(5);
+    t.setColor(15);
+    t.printLine(" This tends to restore the pH towards normal, but the secretion of H+ by the");
+    t.printLine(" kidney causes plasma bicarbonate to rise.");
+    t.sleepSeconds(4);
+    t.locate(13, 52);
+    t.setColor(30);
+    t.printLine("↑");
+    t.setColor(15);
+    t.sleepSeconds(5);
+    t.locate(8);
+    t.setColor(7);
+    t.printLine(" (This relationship between renal H+ secretion and plasma bicarbonate levels");
+    t.printLine(" is explained more fully in the verdan tutorial).");
+    t.locate(22);
+    t.setColor(15);
+    t.sleepSeconds(5);
+    t.printLine("     On the pH/bicarbonate diagram we can now show RENAL COMPENSATION.");
+    continuePrompt(t);
+
+    // Page 5, the compensation diagram (graphics screen): the line of page 3
+    // again at once, then the renal compensation traced from its far end.
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+    t.locate(2, captions.compensationColumn);
+    t.setColor(captions.compensation[0].colour);
+    t.printText(captions.compensation[0].text);
+    t.setColor(captions.compensation[1].colour);
+    t.printText(captions.compensation[1].text);
+    t.setColor(captions.compensation[2].colour);
+    t.printLine(captions.compensation[2].text);
+    t.setColor(15);
+    redrawTrajectory(t, 2);
+    t.pauseTenths = 3;
+    traceTrajectory(t, 3);
+    t.locate(captions.endCaptions[0].row, 40);
+    t.printLine(captions.endCaptions[0].text);
+    t.locate(captions.endCaptions[1].row, 40);
+    t.printLine(captions.endCaptions[1].text);
+    continuePrompt(t);
+
+    // Page 6, the causes (text on the graphics screen page 5 left).
+    t.setColor(15, 1);
+    t.clear();
+    t.locate(5);
+    t.printLine("   Respiratory Acidosis may be caused by any factor impairing ventilation:");
+    t.locate(10);
+    t.setColor(14);
+    t.sleepSeconds(4);
+    t.printLine("   Bronchitis and emphysema ");
+    t.sleepSeconds(4);
+    t.printLine("");
+    t.printLine("       Airway obstrucion (foreign body, tumour, constriction as in asthma)");
+    t.sleepSeconds(4);
+    t.printLine("");
+    t.printLine("          Damage or depression to brainstem respiratory centre, eg morphine");
+    t.sleepSeconds(4);
+    continuePrompt(t);
+
+    // The chapter end: the mark, then back to the menu.
+    t.completionMarks[1] = completionMark;
+}
 
 } // namespace acidbase
