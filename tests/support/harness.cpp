@@ -32,6 +32,34 @@ std::string colourRow(const Screen& screen, int row)
     return out;
 }
 
+std::vector<Key> typed(std::string_view text)
+{
+    std::vector<Key> keys;
+    for (char c : text) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
+    return keys;
+}
+
+std::vector<Run::Idle> Run::converse(const std::function<void(Tutorial&)>& body, const std::vector<std::vector<Key>>& answers)
+{
+    std::vector<Idle> idles;
+    std::size_t next = 0;
+    host.onIdle = [&](HeadlessHost& h) {
+        idles.push_back({t.screen(), h.now()});
+        if (next == answers.size()) throw HarnessStop{};
+        Nanos at = h.now();
+        for (const Key& key : answers[next]) h.pressAt(at += 10ms, key);
+        ++next;
+    };
+    try {
+        body(t);
+    } catch (const HarnessStop&) {
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    host.onIdle = nullptr;
+    return idles;
+}
+
 bool Run::atContinuePrompt(const Screen& s)
 {
     return cellsText(s, 25, 26, 52) == "**** SPACE to continue ****";

@@ -21,6 +21,9 @@ std::string cellsText(const Screen& screen, int row, int from, int to);
 // One letter a cell for the foreground colour: 0-9 then a-f, upper case when blinking.
 std::string colourRow(const Screen& screen, int row);
 
+// Keys for typed text.
+std::vector<Key> typed(std::string_view text);
+
 // Stops a run from inside a wait.
 struct HarnessStop {};
 
@@ -38,6 +41,17 @@ struct Run {
 
     // The continue prompt is up.
     static bool atContinuePrompt(const Screen& s);
+
+    // Runs `body`; at each wait for a key with nothing scripted, keeps the
+    // screen and the time, then presses the next answer's keys (each a 10 ms
+    // after the one before). Stops at the first wait after the last answer.
+    struct Idle {
+        Screen screen;
+        Nanos at;
+    };
+    std::vector<Idle> converse(const std::function<void(Tutorial&)>& body, const std::vector<std::vector<Key>>& answers);
+    // The end status when `body` ended the program, else -1.
+    int status = -1;
 };
 
 } // namespace acidbase::test
