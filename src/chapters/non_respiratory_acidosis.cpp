@@ -1,8 +1,180 @@
 #include "chapters/chapters.hpp"
+#include "kit/banner.hpp"
+#include "kit/diagram.hpp"
+#include "kit/pacing.hpp"
 
 namespace acidbase {
 
-// Not written yet: the choice comes straight back to the menu.
-void nonRespiratoryAcidosisChapter(Tutorial&) {}
+void nonRespiratoryAcidosisChapter(Tutorial& t)
+{
+    const DiagramCaptions& captions = captionsOf(Disturbance::NonRespiratoryAcidosis);
+
+    // Page 1, the mechanism (text screen): added H+ climbs into the equation.
+    t.setMode(ScreenMode::Text);
+    t.clear();
+    t.setColor(15, 8);
+    t.clear();
+    t.printLine("                  NON-RESPIRATORY (METABOLIC) ACIDOSIS");
+    t.sleepSeconds(4);
+    t.printLine("");
+    t.printLine("Any addition of H+ other than by changes in respiration are often referred");
+    t.printLine("to as a METABOLIC ACIDOSIS, although the term NON-RESPIRATORY ACIDOSIS is ");
+    t.printLine("   better since the H+ may come by non-metabolic routes such as orally.");
+    t.printLine("");
+    t.sleepSeconds(8);
+    t.printLine("         Thus there is a direct rise in tissue [H+] (a fall in pH).");
+    t.sleepSeconds(8);
+    showEquationBanner(t);
+    t.sleepSeconds(2);
+    t.setColor(2);
+    t.locate(23, 65);
+    t.printText("additional H+");
+    // The line climbs a row a second; the banner's H+ it passed is redrawn,
+    // and the last pass leaves that H+ blinking red.
+    for (int r = 22; r >= 17; --r) {
+        if (r == 17) t.setColor(20);
+        t.locate(r, 70);
+        t.printLine("H+ H+ H+");
+        t.sleepSeconds(1);
+        t.locate(r, 70);
+        t.printText("         ");
+        t.locate(15, 70);
+        t.printLine(hPlusBlock[0]);
+        t.locate(16, 70);
+        t.printLine(hPlusBlock[1]);
+        t.locate(17, 70);
+        t.printLine(hPlusBlock[2]);
+        t.locate(18, 70);
+        t.printLine(hPlusBlock[3]);
+    }
+    t.sleepSeconds(4);
+    t.setColor(15);
+    t.locate(9);
+    t.printLine("               This forces the equilibrium to shift to the left...");
+    t.locate(12, 27);
+    t.setColor(20);
+    t.printLine("<---------------------");
+    t.setColor(15);
+    t.locate(21);
+    t.sleepSeconds(3);
+    t.printLine("    ... buffering the H+ to some extent, but reducing [HCO3-]. ");
+    t.sleepSeconds(4);
+    t.locate(13, 52);
+    t.setColor(26);
+    t.printLine("↓");
+    t.setColor(14);
+    t.locate(23, 9);
+    // The trailing spaces cover the "additional H+" label.
+    t.printText(" This is shown on a pH/bicarbonate diagram on the next page          ");
+    continuePrompt(t);
+
+    // Page 2, the uncompensated diagram (graphics screen).
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+    t.captionText = captions.uncompensated;
+    t.locate(2, 22);
+    t.printLine(t.captionText);
+    t.pauseTenths = 3;
+    traceTrajectory(t, 7);
+    continuePrompt(t);
+
+    // Page 3, compensation (text screen): breathing blows off CO2.
+    t.setMode(ScreenMode::Text);
+    t.setColor(15, 1);
+    t.clear();
+    t.printLine("                    COMPENSATION for Non-Respiratory Acidosis");
+    t.sleepSeconds(2);
+    t.printLine("");
+    t.printLine("   A fall in pH, sensed by the peripheral chemoreceptors, is a powerful");
+    t.printLine("  stimulus to respiration. The prompt increase in ventilation 'blows off'");
+    t.printLine("      Carbon Dioxide, pulling the equilibrium further to the left.");
+    t.sleepSeconds(4);
+    showEquationBanner(t);
+    t.setColor(30);
+    t.locate(12, 7);
+    t.printLine("↑");
+    t.locate(13, 5);
+    t.setColor(11);
+    t.printLine("lungs");
+    t.sleepSeconds(4);
+    t.pauseTenths = 2;
+    t.setColor(14);
+    for (int c = 45; c >= 30; --c) {
+        t.locate(13, c);
+        t.printText("-");
+        tenthsPause(t);
+    }
+    t.locate(13, 29);
+    t.printLine("<");
+    t.locate(7);
+    t.setColor(15);
+    t.printLine("  This tends to restore the pH towards normal, causing both H+ and HCO3-");
+    t.printLine("  to fall together.");
+    t.sleepSeconds(4);
+    t.locate(20, 52);
+    t.setColor(30);
+    t.printText("↓");
+    t.printText("                   ");
+    t.printLine("↓");
+    t.setColor(15);
+    t.locate(22);
+    t.setColor(15);
+    t.sleepSeconds(5);
+    t.printLine("   On the pH/bicarbonate diagram we can now show RESPIRATORY COMPENSATION.");
+    continuePrompt(t);
+
+    // Page 4, the compensation diagram (graphics screen): page 2's line at
+    // once, then the respiratory compensation traced from its far end.
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+    t.locate(2, captions.compensationColumn);
+    t.setColor(captions.compensation[0].colour);
+    t.printText(captions.compensation[0].text);
+    t.setColor(captions.compensation[1].colour);
+    t.printText(captions.compensation[1].text);
+    t.setColor(captions.compensation[2].colour);
+    t.printLine(captions.compensation[2].text);
+    t.setColor(15);
+    redrawTrajectory(t, 8);
+    t.pauseTenths = 3;
+    traceTrajectory(t, 9);
+    t.locate(captions.endCaptions[0].row, 40);
+    t.printLine(captions.endCaptions[0].text);
+    t.locate(captions.endCaptions[1].row, 40);
+    t.printLine(captions.endCaptions[1].text);
+    continuePrompt(t);
+
+    // Page 5, the causes (text on the graphics screen page 4 left).
+    t.setColor(15, 1);
+    t.clear();
+    t.locate(5);
+    t.printLine(" Non-Respiratory Acidosis may be caused by any factor other than respiratory");
+    t.printLine(" that directly lowers pH.");
+    t.locate(10);
+    t.setColor(14);
+    t.sleepSeconds(4);
+    t.printLine("   Ingestion of acids (eg. aspirin overdose). ");
+    t.sleepSeconds(4);
+    t.printLine("");
+    t.printLine("       Metabolic production of excess acids");
+    t.printLine("       eg. lactic acidosis in severe exercise or hypoxia.");
+    // Exactly 80 characters: it fills row 14 and the newline goes one row on.
+    t.printLine("           diabetic acidosis (acetoacetic acid and hydroxybutyric acid buildup).");
+    t.sleepSeconds(4);
+    t.printLine("");
+    t.printLine("          Loss of bicarbonate by the body, as when duodenal contents are");
+    t.printLine("          lost. Bicarbonate loss is equivalent to H+ gain.");
+    t.sleepSeconds(4);
+    continuePrompt(t);
+
+    // The chapter end: the mark, then back to the menu.
+    t.completionMarks[3] = completionMark;
+}
 
 } // namespace acidbase

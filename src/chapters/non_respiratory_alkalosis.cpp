@@ -1,8 +1,189 @@
 #include "chapters/chapters.hpp"
+#include "kit/banner.hpp"
+#include "kit/diagram.hpp"
+#include "kit/pacing.hpp"
 
 namespace acidbase {
 
-// Not written yet: the choice comes straight back to the menu.
-void nonRespiratoryAlkalosisChapter(Tutorial&) {}
+void nonRespiratoryAlkalosisChapter(Tutorial& t)
+{
+    const DiagramCaptions& captions = captionsOf(Disturbance::NonRespiratoryAlkalosis);
+
+    // Page 1, the mechanism (text screen, no title): H+ drops away from the
+    // equation.
+    t.setMode(ScreenMode::Text);
+    t.clear();
+    t.setColor(15, 8);
+    t.clear();
+    t.printLine("Any fall of [H+] other than those caused by changes in respiration are often");
+    t.printLine("  referred to as a METABOLIC ALKALOSIS, although the term NON-RESPIRATORY");
+    t.printLine("   ALKALOSIS  is better since the H+ loss is usually not associated with");
+    t.printLine("                         disturbed metabolism.");
+    t.printLine("");
+    t.sleepSeconds(6);
+    t.printLine("       The problem is thus a direct fall in tissue [H+] (a rise in pH).");
+    t.sleepSeconds(8);
+    showEquationBanner(t);
+    t.sleepSeconds(2);
+    t.setColor(2);
+    t.locate(23, 69);
+    t.printText(" H+ loss");
+    // The line drops a row a second; the banner's H+ it passed is redrawn.
+    for (int r = 17; r <= 22; ++r) {
+        t.locate(r, 70);
+        t.printLine("H+ H+ H+");
+        t.sleepSeconds(1);
+        t.locate(r, 70);
+        t.printText("         ");
+        t.locate(15, 70);
+        t.printLine(hPlusBlock[0]);
+        t.locate(16, 70);
+        t.printLine(hPlusBlock[1]);
+        t.locate(17, 70);
+        t.printLine(hPlusBlock[2]);
+        t.locate(18, 70);
+        t.printLine(hPlusBlock[3]);
+    }
+    // The block-letter H+ is wiped and a small one left in its middle.
+    t.locate(15, 70);
+    t.printLine("        ");
+    t.locate(16, 70);
+    t.printLine("        ");
+    t.locate(17, 70);
+    t.printLine("        ");
+    t.locate(18, 70);
+    t.printLine("        ");
+    t.locate(17, 73);
+    t.printLine("H+");
+    t.sleepSeconds(4);
+    t.setColor(15);
+    t.locate(9);
+    t.printLine("               This forces the equilibrium to shift to the right...");
+    t.locate(12, 27);
+    t.setColor(20);
+    t.printLine("--------------------->");
+    t.setColor(15);
+    t.locate(21);
+    t.sleepSeconds(3);
+    t.printLine("   .... so the initial fall in [H+] leads to an increase in [HCO3-] ");
+    t.sleepSeconds(4);
+    t.locate(13, 52);
+    t.setColor(26);
+    t.printLine("↑");
+    t.setColor(14);
+    t.locate(23, 9);
+    // The trailing spaces blank the " H+ loss" label.
+    t.printText(" This is shown on a pH/bicarbonate diagram on the next page          ");
+    continuePrompt(t);
+
+    // Page 2, the uncompensated diagram (graphics screen).
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+    t.captionText = captions.uncompensated;
+    t.locate(2, 22);
+    t.printLine(t.captionText);
+    t.pauseTenths = 3;
+    traceTrajectory(t, 10);
+    continuePrompt(t);
+
+    // Page 3, compensation (text screen): reduced breathing retains CO2.
+    t.setMode(ScreenMode::Text);
+    t.setColor(15, 1);
+    t.clear();
+    t.printLine("            RESPIRATORY COMPENSATION for Non-Respiratory Alkalosis");
+    t.sleepSeconds(2);
+    t.printLine("");
+    t.printLine("  A rise in pH, sensed by the peripheral chemoreceptors, causes a prompt");
+    t.printLine("  inhibition of respiration. The reduced ventilation results in retention");
+    t.printLine("  of more Carbon Dioxide,");
+    t.sleepSeconds(4);
+    showEquationBanner(t);
+    t.locate(20);
+    t.printLine("reduced ventilation ");
+    t.setColor(2);
+    // The CO2 climbs a row a second; each climb leaves its bottom row behind.
+    for (int r = 15; r >= 10; --r) {
+        t.locate(r);
+        t.printLine(co2Block[0]);
+        t.printLine(co2Block[1]);
+        t.printLine(co2Block[2]);
+        t.printLine(co2Block[3]);
+        t.sleepSeconds(1);
+    }
+    t.setColor(15);
+    t.locate(5, 27);
+    t.printLine("and the equilibrium is shifted further to the right.");
+    t.pauseTenths = 2;
+    t.setColor(14);
+    for (int c = 30; c <= 45; ++c) {
+        t.locate(13, c);
+        t.printText("-");
+        tenthsPause(t);
+    }
+    t.printLine(">");
+    t.locate(7);
+    t.setColor(15);
+    t.sleepSeconds(4);
+    t.printLine("      This tends to restore the pH, building up [H+] to normal levels,");
+    t.printLine("      but [HCO3-] rises still further.");
+    t.sleepSeconds(4);
+    t.locate(13, 52);
+    t.setColor(30);
+    t.printText("↑");
+    t.printText("                   ");
+    t.printLine("↑");
+    t.setColor(15);
+    t.locate(22);
+    t.setColor(15);
+    t.sleepSeconds(5);
+    t.printLine("   On the pH/bicarbonate diagram we can now show RESPIRATORY COMPENSATION.");
+    continuePrompt(t);
+
+    // Page 4, the compensation diagram (graphics screen): page 2's line at
+    // once, then the respiratory compensation traced from its far end.
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+    t.locate(2, captions.compensationColumn);
+    t.setColor(captions.compensation[0].colour);
+    t.printText(captions.compensation[0].text);
+    t.setColor(captions.compensation[1].colour);
+    t.printText(captions.compensation[1].text);
+    t.setColor(captions.compensation[2].colour);
+    t.printLine(captions.compensation[2].text);
+    redrawTrajectory(t, 11);
+    t.pauseTenths = 3;
+    traceTrajectory(t, 12);
+    // The result labels, and the prompt after them, are light green.
+    t.setColor(10);
+    t.locate(captions.endCaptions[0].row, 40);
+    t.printLine(captions.endCaptions[0].text);
+    t.locate(captions.endCaptions[1].row, 40);
+    t.printLine(captions.endCaptions[1].text);
+    continuePrompt(t);
+
+    // Page 5, the causes (text on the graphics screen page 4 left).
+    t.setColor(15, 1);
+    t.clear();
+    t.locate(5);
+    t.printLine(" Non-Respiratory Alkalosis may be caused by any factor other than respiratory");
+    t.printLine(" that directly raises pH (loss of acid or gain of alkali).");
+    t.locate(10);
+    t.setColor(14);
+    t.sleepSeconds(4);
+    t.printLine("   Vomiting... loss of HCl from stomach. ");
+    t.sleepSeconds(4);
+    t.printLine("");
+    t.printLine("       Excessive ingestion of bicarbonate or other antacids.");
+    continuePrompt(t);
+
+    // The chapter end: the mark, then back to the menu.
+    t.completionMarks[4] = completionMark;
+}
 
 } // namespace acidbase
