@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "kit/diagram.hpp"
+#include "kit/pacing.hpp"
+#include "support/golden.hpp"
+#include "support/harness.hpp"
+
+namespace acidbase::test {
+namespace {
+
+void openDiagramPage(Tutorial& t)
+{
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+}
+
+std::set<std::pair<int, int>> pixelsOf(const Screen& s, int colour)
+{
+    std::set<std::pair<int, int>> out;
+    for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x)
+            if (s.pixel(x, y) == colour) out.insert({x, y});
+    return out;
+}
+
+TEST(Diagram, OpenedPage)
+{
+    test::Run r;
+    r.t.setColor(15, 1);
+    openDiagramPage(r.t);
+    const Screen& s = r.t.screen();
+    EXPECT_EQ(s.shownColour(0), (Rgb{0, 0, 85}));
+    // The green band, four pixels wide, and nothing else green.
+    const auto green = pixelsOf(s, 2);
+    for (const auto& [x, y] : green) EXPECT_TRUE(x < 4 || x > 635 || y < 4 || y > 345) << x << "," << y;
+    EXPECT_EQ(green.size(), static_cast<std::size_t>(640 * 350 - 632 * 342));
+    // Frame, ticks and the 3 by 3 normal point, white.
+    for (auto [x, y] : {std::pair{80, 70}, {560, 280}, {80, 175}, {75, 175}, {320, 285}, {320, 280}, {319, 174}, {321, 176}, {320, 175}})
+        EXPECT_EQ(s.pixel(x, y), 15) << x << "," << y;
+    for (auto [x, y] : {std::pair{74, 175}, {320, 286}, {318, 175}, {322, 175}, {320, 173}, {81, 71}}) EXPECT_EQ(s.pixel(x, y), 0) << x << "," << y;
+    EXPECT_EQ(cellsText(s, 6, 3, 8), "Plasma");
+    EXPECT_EQ(cellsText(s, 13, 2, 8), "24 mmol");
+    EXPECT_EQ(s.cell(13, 2).fg, 10);
+    EXPECT_EQ(cellsText(s, 22, 25, 57), "Acidotic       7.4      Alkalotic");
+    EXPECT_EQ(s.cell(22, 25).fg, 12);
+    EXPECT_EQ(s.cell(22, 40).fg, 10);
+    EXPECT_EQ(s.cell(22, 49).fg, 11);
+    EXPECT_EQ(cellsText(s, 23, 37, 45), "plasma pH");
+    EXPECT_EQ(s.cursor().row, 24);
+    EXPECT_EQ(s.cursor().column, 1);
+    EXPECT_EQ(s.pen().x, 320);
+    EXPECT_EQ(s.pen().y, 175);
+    EXPECT_EQ(s.foreground(), 15);
+}
+
+TEST(Diagram, EveryTracedTrajectoryEndsWhereTheTableSays)
+{
+    for (const Trajectory& line : trajectories) {
+        test::Run r;
+        openDiagramPage(r.t);
+        if (line.from != PixelPoint{320, 175}) redrawTrajectory(r.t, line.row - 1);
+        ASSERT_EQ((PixelPoint{r.t.screen().pen().x, r.t.screen().pen().y}), line.from) << line.row;
+        r.t.pauseTenths = 3;
+        const Nanos start = r.host.now();
+        if (line.form == Trajectory::Form::Traced) {
+            traceTrajectory(r.t, line.row);
+        } else {
+            redrawTrajectory(r.t, line.row);
+        }
+        EXPECT_EQ((PixelPoint{r.t.screen().pen().x, r.t.screen().pen().y}), line.to) << line.row;
+        const auto log = r.t.speaker().log();
+        if (line.form == Trajectory::Form::QuickRedraw) {
+            EXPECT_TRUE(log.empty()) << line.row;
+            EXPECT_EQ(r.host.now(), start);
+            continue;
+        }
+        ASSERT_EQ(log.size(), static_cast<std::size_t>(4 * line.steps)) << line.row;
+        for (int i = 1; i <= line.steps; ++i) {
+            const SoundItem& tone = log[static_cast<std::size_t>(4 * (i - 1))];
+            EXPECT_EQ(tone.frequency, line.firstTone + line.toneStep * i);
+            EXPECT_EQ(tone.end - tone.start, 66);
+        }
+        EXPECT_NEAR(std::chrono::duration<double>(r.host.now() - start).count(), line.steps * 0.4222, 0.01) << line.row;
+    }
+}
+
+TEST(Diagram, CompensationsEndShortOfTheNormalPh)
+{
+    const std::pair<int, PixelPoint> ends[] = {{3, {316, 137}}, {6, {324, 213}}, {9, {316, 213}}, {12, {324, 137}}};
+    for (const auto& [row, end] : ends) EXPECT_EQ(trajectory(row).to, end);
+    // The traced trajectory's first pixel is the far end of the redrawn line.
+    test::Run r;
+    openDiagramPage(r.t);
+    redrawTrajectory(r.t, 2);
+    r.t.pauseTenths = 3;
+    traceTrajectory(r.t, 3);
+    EXPECT_EQ(r.t.screen().pixel(280, 155), 10);
+    EXPECT_EQ(r.t.screen().pixel(281, 154), 10);
+    EXPECT_EQ(r.t.screen().pixel(282, 154), 10);
+    EXPECT_EQ(r.t.screen().pixel(281, 155), 12) << "the red line is still beside it";
+}
+
+TEST(Diagram, FirstTraceOpensFromTheNormalPoint)
+{
+    test::Run r;
+    openDiagramPage(r.t);
+    r.t.drawFigure(trajectory(1).stepString);
+    EXPECT_EQ(r.t.screen().pixel(320, 175), 12);
+    EXPECT_EQ(r.t.screen().pixel(319, 174), 12);
+    EXPECT_EQ(r.t.screen().pixel(318, 174), 12);
+    EXPECT_EQ(r.t.screen().pixel(321, 174), 15);
+}
+
+TEST(Diagram, GoldenPageWithItsFirstTrajectory)
+{
+    test::Run r;
+    openDiagramPage(r.t);
+    r.t.captionText = captionsOf(Disturbance::RespiratoryAcidosis).uncompensated;
+    r.t.locate(2, 22);
+    r.t.printLine(r.t.captionText);
+    r.t.pauseTenths = 3;
+    traceTrajectory(r.t, 1);
+    const auto idles = r.converse(continuePrompt, {});
+    ASSERT_EQ(idles.size(), 1u);
+    const GoldenResult result = compareGolden(idles[0].screen, "diagram_respiratory_acidosis_uncompensated");
+    EXPECT_TRUE(result.same) << result.message;
+}
+
+TEST(Diagram, CaptionsFitTheirRows)
+{
+    for (const DiagramCaptions& c : diagramCaptions) {
+        EXPECT_LE(22 + c.uncompensated.size() - 1, 80u);
+        std::size_t width = 0;
+        for (const CaptionPiece& p : c.compensation) width += p.text.size();
+        EXPECT_LE(c.compensationColumn + width - 1, 80u);
+        for (const EndCaption& e : c.endCaptions) EXPECT_LE(40 + e.text.size() - 1, 80u);
+    }
+}
+
+} // namespace
+} // namespace acidbase::test
