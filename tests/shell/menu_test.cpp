@@ -263,3 +263,97 @@ TEST(Shell, F10DuringTheExitPageBringsTheMenuBack)
 
 } // namespace
 } // namespace acidbase::test
+
+namespace acidbase::test {
+namespace {
+
+// Plays the program: at the menu prompt types the next choice, at every
+// continue prompt presses Space; keeps the menu at each menu prompt.
+std::vector<Screen> menusAlong(test::Run& r, std::vector<std::string> choices)
+{
+    std::vector<Screen> menus;
+    std::size_t next = 0;
+    r.host.onIdle = [&](HeadlessHost& h) {
+        if (!r.t.screen().typing()) {
+            h.pressAfter(10ms, " ");
+            return;
+        }
+        menus.push_back(r.t.screen());
+        if (next == choices.size()) throw HarnessStop{};
+        for (char c : choices[next]) h.pressAfter(10ms, charKey(static_cast<std::uint8_t>(c)));
+        h.pressAfter(20ms, "\r");
+        ++next;
+    };
+    try {
+        r.status = runTutorial(r.t);
+    } catch (const HarnessStop&) {
+    }
+    return menus;
+}
+
+std::string marksColumn(const Screen& s)
+{
+    std::string out;
+    for (int row = 11; row <= 17; ++row) out += s.cell(row, 57).ch == 1 ? '1' : s.cell(row, 57).ch == ' ' ? '0' : '?';
+    return out;
+}
+
+TEST(MainMenu, LessonsMarkTheirRowsAndARepeatLeavesTheMark)
+{
+    test::Run r;
+    const auto menus = menusAlong(r, {"2", "1", "3", "4", "2"});
+    ASSERT_EQ(menus.size(), 6u);
+    EXPECT_EQ(marksColumn(menus[0]), "0000000");
+    EXPECT_EQ(marksColumn(menus[1]), "0100000");
+    EXPECT_EQ(marksColumn(menus[2]), "1100000");
+    EXPECT_EQ(marksColumn(menus[4]), "1111000");
+    EXPECT_EQ(marksColumn(menus[5]), "1111000");
+    EXPECT_EQ(menus[5].mode(), ScreenMode::Text);
+    EXPECT_EQ(menus[5].cell(1, 1).bg, 1) << "back in bright white on blue";
+}
+
+TEST(MainMenu, OnePointSixRoundsToLessonTwo)
+{
+    test::Run r;
+    std::vector<std::string> firstRows;
+    std::size_t idles = 0;
+    r.host.onIdle = [&](HeadlessHost& h) {
+        ++idles;
+        if (idles == 1) {
+            h.press(" ");
+        } else if (idles == 2) {
+            for (char c : std::string("1.6\r")) h.pressAfter(10ms, charKey(static_cast<std::uint8_t>(c)));
+        } else {
+            firstRows.push_back(rowText(r.t.screen(), 1));
+            throw HarnessStop{};
+        }
+    };
+    try {
+        runTutorial(r.t);
+    } catch (const HarnessStop&) {
+    }
+    ASSERT_EQ(firstRows.size(), 1u);
+    EXPECT_NE(firstRows[0].find("RESPIRATORY ALKALOSIS"), std::string::npos) << firstRows[0];
+    EXPECT_EQ(r.t.menuChoice, 2);
+}
+
+TEST(MainMenu, TheMenuKeyFromADiagramPageBringsTheTextMenuBack)
+{
+    test::Run r;
+    bool pressed = false;
+    r.host.onPresent = [&](const Screen& s) {
+        if (!pressed && s.mode() == ScreenMode::Graphics && s.pen().x < 300) {
+            pressed = true;
+            r.host.press(functionKey(10));
+        }
+    };
+    const auto menus = menusAlong(r, {"1"});
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(menus[1].mode(), ScreenMode::Text);
+    EXPECT_EQ(marksColumn(menus[1]), "0000000") << "an abandoned lesson gets no mark";
+    EXPECT_EQ(menus[1].cursor().start, 7) << "the typing cursor is the underline again after graphics";
+}
+
+} // namespace
+} // namespace acidbase::test
