@@ -1,0 +1,385 @@
+#include "hosts/terminal/key_decoder.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "console/cp437.hpp"
+#include "console/keys.hpp"
+
+namespace acidbase {
+namespace {
+
+constexpr char esc = '\x1b';
+// Longer than any key sequence; what runs on is not a key.
+constexpr std::size_t longestSequence = 32;
+
+// The outcome of looking at the front of the held bytes.
+struct Match {
+    bool complete = true;  // false: the bytes so far may still become a key
+    std::size_t used = 0;  // bytes taken when complete
+    Key key;               // empty: the bytes give no key
+    bool skipRest = false; // an over-long sequence: drop up to its final byte
+};
+
+Match needMore() { return Match{false, 0, {}, false}; }
+Match take(std::size_t used, Key key = {}) { return Match{true, used, std::move(key), false}; }
+
+// Modifier bits of the xterm parameter (value - 1).
+constexpr int shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
+
+// A key with its PC scan codes alone and with Shift, Ctrl and Alt.
+struct ScanSet {
+    std::uint8_t plain, shift, ctrl, alt;
+};
+
+enum class Named { Up, Down, Right, Left, Home, End, PageUp, PageDown, Insert, Delete };
+
+constexpr ScanSet scanSet(Named k)
+{
+    switch (k) {
+    case Named::Up: return {scan::Up, scan::Up, 141, 152};
+    case Named::Down: return {scan::Down, scan::Down, 145, 160};
+    case Named::Right: return {scan::Right, scan::Right, scan::CtrlRight, 157};
+    case Named::Left: return {scan::Left, scan::Left, scan::CtrlLeft, 155};
+    case Named::Home: return {scan::Home, scan::Home, scan::CtrlHome, 151};
+    case Named::End: return {scan::End, scan::End, scan::CtrlEnd, 159};
+    case Named::PageUp: return {scan::PageUp, scan::PageUp, scan::CtrlPageUp, 153};
+    case Named::PageDown: return {scan::PageDown, scan::PageDown, scan::CtrlPageDown, 161};
+    case Named::Insert: return {scan::Insert, scan::Insert, 146, 162};
+    case Named::Delete: return {scan::Delete, scan::Delete, 147, 163};
+    }
+    return {};
+}
+
+constexpr ScanSet functionSet(int n)  // 1-12
+{
+    if (n <= 10) {
+        const auto i = static_cast<std::uint8_t>(n - 1);
+        return {static_cast<std::uint8_t>(scan::F1 + i), static_cast<std::uint8_t>(84 + i), static_cast<std::uint8_t>(94 + i),
+                static_cast<std::uint8_t>(104 + i)};
+    }
+    const auto i = static_cast<std::uint8_t>(n - 11);
+    return {static_cast<std::uint8_t>(scan::F11 + i), static_cast<std::uint8_t>(135 + i), static_cast<std::uint8_t>(137 + i),
+            static_cast<std::uint8_t>(139 + i)};
+}
+
+// The key with its modifiers; Ctrl and Alt together make no key here.
+Key withModifiers(const ScanSet& set, int mods)
+{
+    const bool alt = (mods & (altBit | metaBit)) != 0, ctrl = (mods & ctrlBit) != 0, shift = (mods & shiftBit) != 0;
+    if (alt && ctrl) return {};
+    if (alt) return extendedKey(set.alt);
+    if (ctrl) return extendedKey(set.ctrl);
+    if (shift) return extendedKey(set.shift);
+    return extendedKey(set.plain);
+}
+
+// The keys of the "CSI n ~" form (also rxvt's "^", "$" and "@" endings).
+std::optional<ScanSet> tildeKey(long n)
+{
+    switch (n) {
+    case 1: case 7: return scanSet(Named::Home);
+    case 2: return scanSet(Named::Insert);
+    case 3: return scanSet(Named::Delete);
+    case 4: case 8: return scanSet(Named::End);
+    case 5: return scanSet(Named::PageUp);
+    case 6: return scanSet(Named::PageDown);
+    case 11: case 12: case 13: case 14: case 15: return functionSet(static_cast<int>(n - 10));
+    case 17: case 18: case 19: case 20: case 21: return functionSet(static_cast<int>(n - 11));
+    case 23: case 24: return functionSet(static_cast<int>(n - 12));
+    default: break;
+    }
+    // rxvt's Shift+F3 to Shift+F10 (F13 to F20 of a VT220 keyboard).
+    static constexpr std::array<long, 8> shifted = {25, 26, 28, 29, 31, 32, 33, 34};
+    for (std::size_t i = 0; i < shifted.size(); ++i) {
+        if (shifted[i] == n) {
+            const auto code = static_cast<std::uint8_t>(86 + i);
+            return ScanSet{code, code, code, code};
+        }
+    }
+    return std::nullopt;
+}
+
+// The keys of a final letter (CSI 1;m X and SS3 X forms).
+std::optional<ScanSet> letterKey(char final)
+{
+    switch (final) {
+    case 'A': return scanSet(Named::Up);
+    case 'B': return scanSet(Named::Down);
+    case 'C': return scanSet(Named::Right);
+    case 'D': return scanSet(Named::Left);
+    case 'H': return scanSet(Named::Home);
+    case 'F': return scanSet(Named::End);
+    case 'P': case 'Q': case 'R': case 'S': return functionSet(final - 'P' + 1);
+    default: return std::nullopt;
+    }
+}
+
+// Numeric parameters "n;m": at most two fields of at most 4 digits, an
+// empty field meaning 1. Anything else (sub-parameters, private markers)
+// is no key.
+struct Params {
+    long first = 1, second = 1;
+    int count = 1;
+};
+
+std::optional<Params> readParams(std::string_view text)
+{
+    Params p;
+    std::array<long, 2> values{1, 1};
+    std::size_t field = 0, digits = 0;
+    for (char ch : text) {
+        if (ch == ';') {
+            if (++field == values.size()) return std::nullopt;
+            digits = 0;
+            continue;
+        }
+        if (ch < '0' || ch > '9' || ++digits > 4) return std::nullopt;
+        values[field] = (digits == 1 ? 0 : values[field] * 10) + (ch - '0');
+    }
+    p.first = values[0];
+    p.second = values[1];
+    p.count = static_cast<int>(field) + 1;
+    return p;
+}
+
+// Modifier bits from an xterm modifier parameter (1 = none).
+std::optional<int> modifierBits(long parameter)
+{
+    if (parameter < 1 || parameter > 16) return std::nullopt;
+    return static_cast<int>(parameter - 1);
+}
+
+Key decodeCsi(std::string_view params, char final)
+{
+    const auto p = readParams(params);
+    if (!p) return {};
+    if (final == '~' || final == '^' || final == '$' || final == '@') {
+        const auto set = tildeKey(p->first);
+        if (!set) return {};
+        int mods = 0;
+        if (final == '~') {
+            const auto bits = modifierBits(p->second);
+            if (!bits) return {};
+            mods = *bits;
+        } else {
+            if (p->count > 1) return {};
+            mods = final == '^' ? ctrlBit : final == '$' ? shiftBit : ctrlBit | shiftBit;
+        }
+        return withModifiers(*set, mods);
+    }
+    if (final == 'Z') return p->count == 1 && p->first == 1 ? extendedKey(scan::ShiftTab) : Key{};
+    // rxvt's Shift with an arrow.
+    if (final >= 'a' && final <= 'd') {
+        if (params.size() != 0) return {};
+        static constexpr Named arrows[] = {Named::Up, Named::Down, Named::Right, Named::Left};
+        return extendedKey(scanSet(arrows[final - 'a']).shift);
+    }
+    const auto set = letterKey(final);
+    if (!set || p->first != 1) return {};
+    const auto bits = modifierBits(p->second);
+    if (!bits) return {};
+    return withModifiers(*set, *bits);
+}
+
+Key decodeSs3(std::string_view params, char final)
+{
+    // Keypad keys in application mode give their characters.
+    if (final == 'M') return charKey('\r');
+    if (final == 'X') return charKey('=');
+    if (final >= 'j' && final <= 'y') {
+        static constexpr std::string_view keypad = "*+,-./0123456789";
+        return charKey(static_cast<std::uint8_t>(keypad[static_cast<std::size_t>(final - 'j')]));
+    }
+    // rxvt's Ctrl with an arrow.
+    if (final >= 'a' && final <= 'd') {
+        if (!params.empty()) return {};
+        static constexpr Named arrows[] = {Named::Up, Named::Down, Named::Right, Named::Left};
+        return extendedKey(scanSet(arrows[final - 'a']).ctrl);
+    }
+    const auto set = letterKey(final);
+    if (!set) return {};
+    const auto p = readParams(params);
+    if (!p) return {};
+    // Old xterms put the modifier alone ("SS3 5 D"), newer ones as "1;5".
+    long modifier = 1;
+    if (p->count == 2) {
+        if (p->first != 1) return {};
+        modifier = p->second;
+    } else if (!params.empty()) {
+        modifier = p->first;
+    }
+    const auto bits = modifierBits(modifier);
+    if (!bits) return {};
+    return withModifiers(*set, *bits);
+}
+
+bool isParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// ESC [ ... : `b` starts with the two introducer bytes.
+Match matchCsi(std::string_view b, bool settled)
+{
+    if (b.size() == 2) return settled ? take(2) : needMore();
+    // The Linux console's F1 to F5: ESC [ [ A to E.
+    if (b[2] == '[') {
+        if (b.size() == 3) return settled ? take(3) : needMore();
+        const auto x = static_cast<unsigned char>(b[3]);
+        if (x >= 'A' && x <= 'E') return take(4, functionKey(x - 'A' + 1));
+        return (x >= 0x20 && x <= 0x7E) ? take(4) : take(3);
+    }
+    bool intermediates = false;
+    for (std::size_t j = 2; j < b.size(); ++j) {
+        const auto x = static_cast<unsigned char>(b[j]);
+        if (j >= longestSequence) return Match{true, j, {}, true};
+        if (isParameterByte(x) && !intermediates) continue;
+        // rxvt ends Shift with an editing key in "$".
+        if (x == '$' && !intermediates && j > 2) return take(j + 1, decodeCsi(b.substr(2, j - 2), '$'));
+        if (isIntermediateByte(x)) {
+            intermediates = true;
+            continue;
+        }
+        if (isFinalByte(x)) {
+            if (intermediates) return take(j + 1);
+            const std::string_view params = b.substr(2, j - 2);
+            // Private parameters (mouse, replies) are no keys.
+            if (!params.empty() && !(params[0] >= '0' && params[0] <= ';')) return take(j + 1);
+            return take(j + 1, decodeCsi(params, static_cast<char>(x)));
+        }
+        // Not part of a sequence: drop what came before, read this afresh.
+        return take(j);
+    }
+    return settled ? take(b.size()) : needMore();
+}
+
+// ESC O ... : `b` starts with the two introducer bytes.
+Match matchSs3(std::string_view b, bool settled)
+{
+    if (b.size() == 2) return settled ? take(2, extendedKey(letterScanCode('O'))) : needMore();
+    for (std::size_t j = 2; j < b.size(); ++j) {
+        const auto x = static_cast<unsigned char>(b[j]);
+        if (j >= longestSequence) return Match{true, j, {}, true};
+        if (isParameterByte(x)) continue;
+        if (isFinalByte(x)) return take(j + 1, decodeSs3(b.substr(2, j - 2), static_cast<char>(x)));
+        return take(j);
+    }
+    return settled ? take(b.size()) : needMore();
+}
+
+Match matchEscape(std::string_view b, bool settled)
+{
+    if (b.size() == 1) return settled ? take(1, charKey(27)) : needMore();
+    const auto next = static_cast<unsigned char>(b[1]);
+    if (next == '[') return matchCsi(b, settled);
+    if (next == 'O') return matchSs3(b, settled);
+    if (next == 27) {
+        // ESC ESC [ ... is Alt with a special key, which gives nothing;
+        // otherwise the first Esc is a key of its own.
+        if (b.size() == 2) return settled ? take(1, charKey(27)) : needMore();
+        if (b[2] == '[' || b[2] == 'O') {
+            const Match inner = matchEscape(b.substr(1), settled);
+            if (!inner.complete) return inner;
+            return Match{true, inner.used + 1, {}, inner.skipRest};
+        }
+        return take(1, charKey(27));
+    }
+    // Alt with a letter or digit, as terminals send it.
+    if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) return take(2, extendedKey(letterScanCode(static_cast<char>(next))));
+    if (next >= '1' && next <= '9') return take(2, extendedKey(static_cast<std::uint8_t>(120 + (next - '1'))));
+    if (next == '0') return take(2, extendedKey(129));
+    // Alt with a character beyond ASCII: the character alone.
+    if (next >= 0x80) return take(1);
+    return take(2);
+}
+
+Match matchUtf8(std::string_view b, bool settled)
+{
+    const auto lead = static_cast<unsigned char>(b[0]);
+    std::size_t extra = 0;
+    char32_t c = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        c = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        c = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;  // overlong
+        if (lead == 0xED) high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        c = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return take(1);
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if (k >= b.size()) return settled ? take(b.size()) : needMore();
+        const auto x = static_cast<unsigned char>(b[k]);
+        if (x < 0x80 || x > 0xBF) return take(k);
+        if (k == 1 && (x < low || x > high)) return take(1);
+        c = (c << 6) | (x & 0x3Fu);
+    }
+    const auto code = unicodeToCp437(c);
+    if (!code) return take(extra + 1);
+    return take(extra + 1, charKey(*code));
+}
+
+Key controlOrCharacter(unsigned char b)
+{
+    switch (b) {
+    case 0: return {};
+    case '\r': case '\n': return charKey('\r');
+    case 8: case 127: return charKey(8);
+    default: return charKey(b);
+    }
+}
+
+Match matchOne(std::string_view b, bool settled)
+{
+    const auto first = static_cast<unsigned char>(b[0]);
+    if (first == 27) return matchEscape(b, settled);
+    if (first < 0x80) return take(1, controlOrCharacter(first));
+    return matchUtf8(b, settled);
+}
+
+} // namespace
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
+{
+    held_.append(bytes);
+    drain(false, out);
+}
+
+void KeyDecoder::timePassed(std::vector<Key>& out) { drain(true, out); }
+
+void KeyDecoder::drain(bool settled, std::vector<Key>& out)
+{
+    const std::string_view all = held_;
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+        if (skippingSequence_) {
+            const auto x = static_cast<unsigned char>(all[pos]);
+            if (isParameterByte(x) || isIntermediateByte(x)) {
+                ++pos;
+                continue;
+            }
+            skippingSequence_ = false;
+            if (isFinalByte(x)) {
+                ++pos;
+                continue;
+            }
+        }
+        Match m = matchOne(all.substr(pos), settled);
+        if (!m.complete) break;
+        if (!m.key.empty()) out.push_back(std::move(m.key));
+        skippingSequence_ = m.skipRest;
+        pos += m.used;
+    }
+    held_.erase(0, pos);
+}
+
+} // namespace acidbase

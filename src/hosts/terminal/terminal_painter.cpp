@@ -1,0 +1,338 @@
+#include "hosts/terminal/terminal_painter.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/cp437.hpp"
+#include "console/font.hpp"
+
+namespace acidbase {
+namespace {
+
+constexpr int cellCount = Screen::rows * Screen::columns;
+
+std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * Screen::columns + column - 1); }
+
+// Quadrant characters by set quadrants: bit 0 top left, 1 top right,
+// 2 bottom left, 3 bottom right.
+constexpr std::array<char32_t, 16> quadrants = {
+    U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
+};
+
+// Code 0 and the no-break space show blank; a plain space is drawn for both
+// so that every terminal clears the cell.
+char32_t shownChar(std::uint8_t code)
+{
+    const char32_t c = cp437ToUnicode(code);
+    return c == U'\u00A0' ? U' ' : c;
+}
+
+void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+} // namespace
+
+bool cellShowsGlyph(const Screen& screen, int row, int column)
+{
+    const TextCell& cell = screen.cell(row, column);
+    const Glyph& g = glyph8x14(cell.ch);
+    const int x0 = (column - 1) * Screen::cellWidth, y0 = (row - 1) * Screen::cellHeight;
+    const auto& pixels = screen.pixels();
+    for (int y = 0; y < Screen::cellHeight; ++y) {
+        const std::uint8_t* p = &pixels[static_cast<std::size_t>((y0 + y) * Screen::width + x0)];
+        const unsigned bits = g[static_cast<std::size_t>(y)];
+        for (int x = 0; x < Screen::cellWidth; ++x) {
+            const std::uint8_t want = (bits & (0x80u >> x)) ? cell.fg : 0;
+            if (p[x] != want) return false;
+        }
+    }
+    return true;
+}
+
+TermCell artCell(const Screen& screen, int row, int column)
+{
+    const int x0 = (column - 1) * Screen::cellWidth, y0 = (row - 1) * Screen::cellHeight;
+    std::array<int, 16> counts{};
+    std::array<std::array<bool, 16>, 4> present{};  // colours in each quadrant
+    for (int y = 0; y < Screen::cellHeight; ++y) {
+        for (int x = 0; x < Screen::cellWidth; ++x) {
+            const std::uint8_t colour = screen.pixel(x0 + x, y0 + y) & 15;
+            ++counts[colour];
+            const int q = (x >= Screen::cellWidth / 2 ? 1 : 0) + (y >= Screen::cellHeight / 2 ? 2 : 0);
+            present[static_cast<std::size_t>(q)][colour] = true;
+        }
+    }
+    // The main colour is the commonest drawn one; the other is colour 0
+    // wherever any shows, else the second commonest.
+    auto count = [&counts](int c) { return counts[static_cast<std::size_t>(c)]; };
+    int main = 0;
+    for (int c = 1; c < 16; ++c)
+        if (count(c) > count(main) || (main == 0 && count(c) > 0)) main = c;
+    TermCell out;
+    out.bg = screen.shownColour(0);
+    if (main == 0) {
+        out.fg = out.bg;
+        return out;
+    }
+    int other = 0;
+    if (counts[0] == 0) {
+        other = main;
+        for (int c = 1; c < 16; ++c)
+            if (c != main && count(c) > 0 && (other == main || count(c) > count(other))) other = c;
+    }
+    unsigned mask = 0;
+    for (std::size_t q = 0; q < 4; ++q) {
+        bool set = false;
+        if (other == 0) {
+            for (std::size_t c = 1; c < 16; ++c) set = set || present[q][c];
+        } else {
+            set = present[q][static_cast<std::size_t>(main)] || !present[q][static_cast<std::size_t>(other)];
+        }
+        if (set) mask |= 1u << q;
+    }
+    out.ch = quadrants[mask];
+    out.fg = screen.shownColour(main);
+    out.bg = screen.shownColour(other);
+    return out;
+}
+
+CursorShape cursorShape(int start, int stop, bool insertMode)
+{
+    // A cursor of half the cell or more reads as a block, a thinner one as a line.
+    const int height = stop >= start ? stop - start + 1 : 8;
+    const bool tall = height >= 4;
+    return tall != insertMode ? CursorShape::Block : CursorShape::Underline;
+}
+
+Picture pictureOf(const Screen& screen)
+{
+    Picture p;
+    if (screen.mode() == ScreenMode::Text) {
+        for (int r = 1; r <= Screen::rows; ++r) {
+            for (int c = 1; c <= Screen::columns; ++c) {
+                const TextCell& cell = screen.cell(r, c);
+                TermCell& t = p.cells[indexOf(r, c)];
+                t.ch = shownChar(cell.ch);
+                t.fg = colourRgb(cell.fg);
+                t.bg = colourRgb(cell.bg & 7);
+                t.blink = cell.blink;
+                p.blinks = p.blinks || cell.blink;
+            }
+        }
+    } else {
+        const Rgb background = screen.shownColour(0);
+        for (int r = 1; r <= Screen::rows; ++r) {
+            for (int c = 1; c <= Screen::columns; ++c) {
+                TermCell& t = p.cells[indexOf(r, c)];
+                if (cellShowsGlyph(screen, r, c)) {
+                    const TextCell& cell = screen.cell(r, c);
+                    t.ch = shownChar(cell.ch);
+                    t.fg = screen.shownColour(cell.fg);
+                    t.bg = background;
+                } else {
+                    t = artCell(screen, r, c);
+                }
+            }
+        }
+    }
+    const Cursor& cursor = screen.cursor();
+    p.cursor.shown = screen.cursorShown();
+    p.cursor.row = cursor.row;
+    p.cursor.column = std::min(cursor.column, Screen::columns);
+    p.cursor.shape = cursorShape(cursor.start, cursor.stop, screen.typing() && screen.insertMode());
+    return p;
+}
+
+ColourDepth colourDepthFor(const char* colorterm)
+{
+    const std::string_view v = colorterm ? colorterm : "";
+    return v == "truecolor" || v == "24bit" ? ColourDepth::TrueColour : ColourDepth::Palette256;
+}
+
+int nearest256(Rgb colour)
+{
+    static constexpr std::array<int, 6> levels = {0, 95, 135, 175, 215, 255};
+    auto nearestLevel = [](int v) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i)
+            if (std::abs(levels[static_cast<std::size_t>(i)] - v) < std::abs(levels[static_cast<std::size_t>(best)] - v)) best = i;
+        return best;
+    };
+    auto sq = [](int d) { return d * d; };
+    const int r = nearestLevel(colour.r), g = nearestLevel(colour.g), b = nearestLevel(colour.b);
+    const int cubeDistance = sq(levels[static_cast<std::size_t>(r)] - colour.r) + sq(levels[static_cast<std::size_t>(g)] - colour.g) +
+                             sq(levels[static_cast<std::size_t>(b)] - colour.b);
+    int bestGrey = 0, greyDistance = -1;
+    for (int i = 0; i < 24; ++i) {
+        const int v = 8 + 10 * i;
+        const int d = sq(v - colour.r) + sq(v - colour.g) + sq(v - colour.b);
+        if (greyDistance < 0 || d < greyDistance) {
+            greyDistance = d;
+            bestGrey = i;
+        }
+    }
+    if (greyDistance < cubeDistance) return 232 + bestGrey;
+    return 16 + 36 * r + 6 * g + b;
+}
+
+void Painter::resize(int columns, int rows)
+{
+    if (columns == columns_ && rows == rows_) return;
+    columns_ = columns;
+    rows_ = rows;
+    invalidate();
+}
+
+void Painter::invalidate()
+{
+    clearFirst_ = true;
+    requestShown_ = false;
+}
+
+void Painter::moveTo(std::string& out, int row, int column)
+{
+    if (row == atRow_ && column == atColumn_) return;
+    if (row == atRow_ && atColumn_ != 0 && column > atColumn_) {
+        // Forward on the same row: "CSI n C" is shorter than a full position.
+        out += "\x1b[";
+        if (column - atColumn_ > 1) appendNumber(out, column - atColumn_);
+        out += 'C';
+    } else {
+        out += "\x1b[";
+        appendNumber(out, row);
+        if (column != 1) {
+            out += ';';
+            appendNumber(out, column);
+        }
+        out += 'H';
+    }
+    atRow_ = row;
+    atColumn_ = column;
+}
+
+void Painter::appendColour(std::string& out, bool foreground, Rgb colour) const
+{
+    out += foreground ? "38;" : "48;";
+    if (depth_ == ColourDepth::TrueColour) {
+        out += "2;";
+        appendNumber(out, colour.r);
+        out += ';';
+        appendNumber(out, colour.g);
+        out += ';';
+        appendNumber(out, colour.b);
+    } else {
+        out += "5;";
+        appendNumber(out, nearest256(colour));
+    }
+}
+
+void Painter::setColours(std::string& out, Rgb fg, Rgb bg)
+{
+    const bool fgChanged = fg_ != fg, bgChanged = bg_ != bg;
+    if (!fgChanged && !bgChanged) return;
+    out += "\x1b[";
+    if (fgChanged) appendColour(out, true, fg);
+    if (fgChanged && bgChanged) out += ';';
+    if (bgChanged) appendColour(out, false, bg);
+    out += 'm';
+    fg_ = fg;
+    bg_ = bg;
+}
+
+void Painter::paintRequest(std::string& out)
+{
+    out += "\x1b[0m\x1b[2J";
+    if (cursorVisible_) out += "\x1b[?25l";
+    cursorVisible_ = false;
+    // The request, broken at spaces to fit the width.
+    const int width = std::max(columns_, 1);
+    std::string_view rest = enlargeRequest;
+    int row = 1;
+    while (!rest.empty() && row <= std::max(rows_, 1)) {
+        std::size_t take = rest.size();
+        if (take > static_cast<std::size_t>(width)) {
+            take = static_cast<std::size_t>(width);
+            if (const auto space = rest.substr(0, take + 1).rfind(' '); space != std::string_view::npos && space > 0) take = space;
+        }
+        out += "\x1b[";
+        appendNumber(out, row);
+        out += "H";
+        out += rest.substr(0, take);
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        ++row;
+    }
+    fg_.reset();
+    bg_.reset();
+    atRow_ = atColumn_ = 0;
+    std::fill(shown_.begin(), shown_.end(), std::nullopt);
+}
+
+std::string Painter::paint(const Picture& picture, bool blinkVisible)
+{
+    std::string out;
+    if (!fits()) {
+        if (!requestShown_) {
+            paintRequest(out);
+            requestShown_ = true;
+            clearFirst_ = true;
+        }
+        return out;
+    }
+    if (clearFirst_) {
+        out += "\x1b[0m\x1b[2J";
+        fg_.reset();
+        bg_.reset();
+        atRow_ = atColumn_ = 0;
+        std::fill(shown_.begin(), shown_.end(), std::nullopt);
+        clearFirst_ = false;
+        requestShown_ = false;
+    }
+    for (int r = 1; r <= Screen::rows; ++r) {
+        for (int c = 1; c <= Screen::columns; ++c) {
+            const std::size_t i = indexOf(r, c);
+            TermCell want = picture.cells[i];
+            if (want.blink && !blinkVisible) want.ch = U' ';
+            want.blink = false;
+            if (shown_[i] == want) continue;
+            // A short run of unchanged cells in the colours in force is
+            // cheaper to write again than to jump over.
+            if (r == atRow_ && atColumn_ != 0 && c > atColumn_ && c - atColumn_ <= 3) {
+                bool same = true;
+                for (int k = atColumn_; k < c && same; ++k) {
+                    const auto& s = shown_[indexOf(r, k)];
+                    same = s && s->fg == fg_ && s->bg == bg_;
+                }
+                if (same) {
+                    for (int k = atColumn_; k < c; ++k) appendUtf8(out, shown_[indexOf(r, k)]->ch);
+                    atColumn_ = c;
+                }
+            }
+            moveTo(out, r, c);
+            setColours(out, want.fg, want.bg);
+            appendUtf8(out, want.ch);
+            shown_[i] = want;
+            // Past the last column the terminal's cursor is in no known place.
+            atColumn_ = c < Screen::columns ? c + 1 : 0;
+            if (atColumn_ == 0) atRow_ = 0;
+        }
+    }
+    const CursorLook& cursor = picture.cursor;
+    if (cursor.shown) {
+        if (shape_ != cursor.shape) {
+            out += "\x1b[";
+            appendNumber(out, static_cast<int>(cursor.shape));
+            out += " q";
+            shape_ = cursor.shape;
+        }
+        moveTo(out, cursor.row, cursor.column);
+        if (!cursorVisible_) out += "\x1b[?25h";
+        cursorVisible_ = true;
+    } else if (cursorVisible_) {
+        out += "\x1b[?25l";
+        cursorVisible_ = false;
+    }
+    return out;
+}
+
+} // namespace acidbase
