@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs the program with its input from /dev/null and its output captured.
+Result run(const std::string& args, const std::string& env = "")
+{
+    const std::string command = env + " " + ACIDBASE_BINARY + " " + args + " </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Result r{-1, {}};
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.out += buf.data();
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(CommandLine, HelpAndVersion)
+{
+    const Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--terminal"), std::string::npos);
+    const Result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("acidbase ", 0), 0u);
+    EXPECT_EQ(lines(version.out), 1u);
+}
+
+TEST(CommandLine, AnUnknownArgumentIsOneLineAndStatusTwo)
+{
+    for (const char* arg : {"--bogus", "x", "-h2"}) {
+        const Result r = run(arg);
+        EXPECT_EQ(r.status, 2) << arg;
+        EXPECT_EQ(lines(r.out), 1u) << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "the terminal is untouched";
+    }
+}
+
+TEST(CommandLine, NoTerminalIsOneLineAndStatusTwo)
+{
+    const Result r = run("--terminal");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.out), 1u) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+TEST(CommandLine, WindowWithoutADisplayIsOneLineAndStatusTwo)
+{
+    const Result r = run("--window", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.out), 1u) << r.out;
+}
+
+} // namespace
