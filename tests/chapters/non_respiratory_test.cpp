@@ -579,9 +579,11 @@ TEST_P(NonRespiratoryLesson, PagesWaitTheirWholeSecondsBesideTheSounds)
         for (const SoundItem& item : run.soundsOf(page)) soundSteps += item.end - item.start;
         const double elapsed = secondsOf(run.promptOf(page).at - run.pageStart(page));
         const double waits = elapsed - secondsOfSteps(soundSteps);
-        // A wait ends on a clock tick, so each may be up to a tick short of
-        // its seconds; a missing or extra second is far outside that.
-        EXPECT_NEAR(waits, lesson.waitSeconds[static_cast<std::size_t>(page - 1)], 0.2) << "page " << page;
+        // A wait counts 18.2 ticks a second and ends on a tick, so a page's
+        // waits come a few ticks short of their seconds; a missing or extra
+        // second is far outside that.
+        EXPECT_NEAR(waits, lesson.waitSeconds[static_cast<std::size_t>(page - 1)], 0.3) << "page " << page;
+        RecordProperty("page" + std::to_string(page) + "_waits_s", std::to_string(waits));
     }
     // Answered at once, the last prompt is the lesson's end.
     EXPECT_EQ(run.end, run.promptOf(5).at);
@@ -598,6 +600,7 @@ TEST_P(NonRespiratoryLesson, LengthWithPromptsAnsweredAtOnce)
     const double length = secondsOf(run.end);
     RecordProperty("length_s", std::to_string(length));
     RecordProperty("waits_s", std::to_string(waits));
+    RecordProperty("waits_measured_s", std::to_string(length - secondsOfSteps(toneSteps + restSteps)));
     RecordProperty("tones_s", std::to_string(secondsOfSteps(toneSteps)));
     RecordProperty("rests_s", std::to_string(secondsOfSteps(restSteps)));
     // 38 toned steps of 66 + 3 x 60 speaker steps and 32 dash rests of 60.
