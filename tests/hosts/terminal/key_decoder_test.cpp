@@ -1,0 +1,143 @@
+#include "hosts/terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.hpp"
+
+namespace acidbase {
+namespace {
+
+// Feeds each chunk as one read, then lets the Esc time-out pass.
+std::vector<Key> decode(const std::vector<std::string>& reads)
+{
+    KeyDecoder d;
+    std::vector<Key> keys;
+    for (const std::string& r : reads) d.feed(r, keys);
+    d.timePassed(keys);
+    EXPECT_FALSE(d.waiting());
+    return keys;
+}
+
+std::vector<Key> decode(const std::string& bytes) { return decode(std::vector<std::string>{bytes}); }
+
+std::string show(const std::vector<Key>& keys)
+{
+    std::string out;
+    for (const Key& k : keys) {
+        if (!out.empty()) out += ' ';
+        if (isExtended(k)) {
+            out += "x" + std::to_string(scanCodeOf(k));
+        } else {
+            for (unsigned char c : k) out += "c" + std::to_string(c);
+        }
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+};
+
+Key F(int n) { return functionKey(n); }
+Key X(std::uint8_t code) { return extendedKey(code); }
+Key C(std::uint8_t code) { return charKey(code); }
+
+const std::vector<Case> cases = {
+    // Function keys: xterm (SS3 and CSI), VT220, rxvt, Linux console.
+    {"F1 xterm", "\x1bOP", {F(1)}},        {"F2 xterm", "\x1bOQ", {F(2)}},       {"F3 xterm", "\x1bOR", {F(3)}},
+    {"F4 xterm", "\x1bOS", {F(4)}},        {"F1 vt220/rxvt", "\x1b[11~", {F(1)}}, {"F2 vt220/rxvt", "\x1b[12~", {F(2)}},
+    {"F3 vt220/rxvt", "\x1b[13~", {F(3)}}, {"F4 vt220/rxvt", "\x1b[14~", {F(4)}}, {"F5", "\x1b[15~", {F(5)}},
+    {"F6", "\x1b[17~", {F(6)}},            {"F7", "\x1b[18~", {F(7)}},            {"F8", "\x1b[19~", {F(8)}},
+    {"F9", "\x1b[20~", {F(9)}},            {"F10", "\x1b[21~", {F(10)}},          {"F11", "\x1b[23~", {F(11)}},
+    {"F12", "\x1b[24~", {F(12)}},          {"F1 linux", "\x1b[[A", {F(1)}},       {"F2 linux", "\x1b[[B", {F(2)}},
+    {"F3 linux", "\x1b[[C", {F(3)}},       {"F4 linux", "\x1b[[D", {F(4)}},       {"F5 linux", "\x1b[[E", {F(5)}},
+    {"F1 csi", "\x1b[P", {F(1)}},
+    // Function keys with modifiers are other keys, never the plain one.
+    {"Shift+F1 xterm", "\x1b[1;2P", {X(84)}}, {"Ctrl+F10 xterm", "\x1b[21;5~", {X(103)}}, {"Shift+F10 xterm", "\x1b[21;2~", {X(93)}},
+    {"Alt+F10 xterm", "\x1b[21;3~", {X(113)}}, {"Ctrl+F10 rxvt", "\x1b[21^", {X(103)}}, {"Shift+F10 rxvt", "\x1b[34~", {X(93)}},
+    {"Ctrl+F12", "\x1b[24;5~", {X(138)}},   {"Ctrl+F1 old xterm", "\x1bO5P", {X(94)}},
+    // Cursor keys: CSI and SS3 forms, with Ctrl.
+    {"Up csi", "\x1b[A", {X(scan::Up)}},     {"Down csi", "\x1b[B", {X(scan::Down)}},    {"Right csi", "\x1b[C", {X(scan::Right)}},
+    {"Left csi", "\x1b[D", {X(scan::Left)}}, {"Up ss3", "\x1bOA", {X(scan::Up)}},       {"Down ss3", "\x1bOB", {X(scan::Down)}},
+    {"Right ss3", "\x1bOC", {X(scan::Right)}}, {"Left ss3", "\x1bOD", {X(scan::Left)}},
+    {"Ctrl+Left", "\x1b[1;5D", {X(scan::CtrlLeft)}}, {"Ctrl+Right", "\x1b[1;5C", {X(scan::CtrlRight)}},
+    {"Ctrl+Left rxvt", "\x1bOd", {X(scan::CtrlLeft)}}, {"Ctrl+Right rxvt", "\x1bOc", {X(scan::CtrlRight)}},
+    {"Ctrl+Left old", "\x1bO5D", {X(scan::CtrlLeft)}}, {"Shift+Left", "\x1b[1;2D", {X(scan::Left)}},
+    {"Shift+Left rxvt", "\x1b[d", {X(scan::Left)}},
+    // Home and End in their variants; the editing keys.
+    {"Home csi", "\x1b[H", {X(scan::Home)}},   {"Home ss3", "\x1bOH", {X(scan::Home)}},  {"Home vt220", "\x1b[1~", {X(scan::Home)}},
+    {"Home rxvt", "\x1b[7~", {X(scan::Home)}}, {"End csi", "\x1b[F", {X(scan::End)}},    {"End ss3", "\x1bOF", {X(scan::End)}},
+    {"End vt220", "\x1b[4~", {X(scan::End)}},  {"End rxvt", "\x1b[8~", {X(scan::End)}},
+    {"Ctrl+End", "\x1b[1;5F", {X(scan::CtrlEnd)}}, {"Ctrl+End vt220", "\x1b[4;5~", {X(scan::CtrlEnd)}},
+    {"Ctrl+End rxvt", "\x1b[8^", {X(scan::CtrlEnd)}}, {"Ctrl+Home", "\x1b[1;5H", {X(scan::CtrlHome)}},
+    {"Ins", "\x1b[2~", {X(scan::Insert)}},     {"Del", "\x1b[3~", {X(scan::Delete)}},     {"PgUp", "\x1b[5~", {X(scan::PageUp)}},
+    {"PgDn", "\x1b[6~", {X(scan::PageDown)}},  {"Shift+Tab", "\x1b[Z", {X(scan::ShiftTab)}},
+    // Control and character keys.
+    {"Backspace 8", "\x08", {C(8)}},  {"Backspace 127", "\x7f", {C(8)}}, {"Tab", "\t", {C(9)}},   {"CR", "\r", {C(13)}},
+    {"LF", "\n", {C(13)}},            {"Ctrl+C", "\x03", {C(3)}},        {"Ctrl+A", "\x01", {C(1)}}, {"Space", " ", {C(32)}},
+    {"digits and Enter", "7\r", {C('7'), C(13)}}, {"keypad 7 application", "\x1bOw", {C('7')}}, {"keypad Enter", "\x1bOM", {C(13)}},
+    {"e acute", "\xc3\xa9", {C(130)}}, {"box drawing", "\xe2\x95\x90", {C(205)}}, {"pound", "\xc2\xa3", {C(156)}},
+    // Esc: alone once the time-out has passed; Alt with a letter or digit.
+    {"Esc", "\x1b", {C(27)}}, {"Esc Esc", "\x1b\x1b", {C(27), C(27)}}, {"Alt+X", "\x1bx", {X(45)}}, {"Alt+Q capital", "\x1bQ", {X(16)}},
+    {"Alt+1", "\x1b" "1", {X(120)}}, {"Alt+O after time-out", "\x1bO", {X(24)}},
+    {"Esc then Up", "\x1b\x1b[A", {}},  // Alt with a cursor key: no key
+    // Garbage and invalid UTF-8 give nothing, and what follows still reads.
+    {"unknown tilde", "\x1b[99~", {}},   {"bracketed paste start", "\x1b[200~", {}}, {"mouse report", "\x1b[<0;10;5M", {}},
+    {"cursor report", "\x1b[12;40R", {}}, {"private csi", "\x1b[?1;2c", {}},           {"subparameters", "\x1b[21:1~", {}},
+    {"CSI with intermediate", "\x1b[1 q", {}}, {"too many params", "\x1b[1;5;7D", {}}, {"huge number", "\x1b[000000021~", {}},
+    {"lone continuation", "\x80", {}},   {"overlong", "\xc0\xaf", {}},                {"surrogate", "\xed\xa0\x80", {}},
+    {"truncated then ascii", "\xe2\x95" "a", {C('a')}}, {"lead 0xff", "\xff", {}},   {"not in code page", "\xe2\x82\xac", {}},
+    {"broken csi then key", "\x1b[2\x01", {C(1)}}, {"nul", std::string(1, '\0'), {}},
+    {"unfinished csi", "\x1b[21", {}},
+    {"over-long csi then key", "\x1b[" + std::string(60, '1') + "~x", {C('x')}},
+};
+
+TEST(KeyDecoder, DecodesEachKnownSequenceAndNothingElse)
+{
+    for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey)
+{
+    for (const Case& c : cases) {
+        if (c.bytes.size() < 2) continue;
+        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
+            EXPECT_EQ(show(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)})), show(c.keys)) << c.name << " cut at " << cut;
+    }
+}
+
+TEST(KeyDecoder, EscWaitsForTheTimeOutAndSequencesDoNot)
+{
+    KeyDecoder d;
+    std::vector<Key> keys;
+    d.feed("\x1b", keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(d.waiting());
+    d.feed("[21", keys);
+    EXPECT_TRUE(keys.empty());
+    d.feed("~", keys);
+    EXPECT_EQ(show(keys), show({F(10)}));
+    EXPECT_FALSE(d.waiting());
+    keys.clear();
+    d.feed("\x1b", keys);
+    d.timePassed(keys);
+    EXPECT_EQ(show(keys), show({C(27)}));
+    // A complete key needs no time-out.
+    keys.clear();
+    d.feed("\x1b[A5", keys);
+    EXPECT_EQ(show(keys), show({X(scan::Up), C('5')}));
+    EXPECT_FALSE(d.waiting());
+}
+
+TEST(KeyDecoder, KeysAroundGarbageSurvive)
+{
+    EXPECT_EQ(show(decode("1\x1b[99~2\xff" "3\x1b[21~")), show({C('1'), C('2'), C('3'), F(10)}));
+}
+
+} // namespace
+} // namespace acidbase

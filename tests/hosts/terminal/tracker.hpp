@@ -1,0 +1,184 @@
+#pragma once
+// A small terminal for the tests: it understands the sequences the terminal
+// host writes (cursor position and forward, colours, erase, cursor modes) and
+// keeps the grid they make, so tests read back what a terminal would show.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.hpp"
+#include "console/screen.hpp"
+
+namespace acidbase::test {
+
+class Tracker {
+public:
+    struct Cell {
+        char32_t ch = U' ';
+        std::optional<Rgb> fg, bg;  // empty: the terminal's default
+        std::optional<int> fg256, bg256;
+    };
+
+    Tracker(int columns = 80, int rows = 25) : columns_(columns), rows_(rows), grid_(static_cast<std::size_t>(columns * rows)) {}
+
+    void feed(std::string_view bytes)
+    {
+        pending_ += bytes;
+        std::size_t i = 0;
+        while (i < pending_.size()) {
+            const std::size_t used = step(std::string_view(pending_).substr(i));
+            if (used == 0) break;
+            i += used;
+        }
+        pending_.erase(0, i);
+    }
+
+    const Cell& at(int r, int c) const { return grid_[static_cast<std::size_t>((r - 1) * columns_ + c - 1)]; }
+    std::string rowText(int r) const
+    {
+        std::string out;
+        for (int c = 1; c <= columns_; ++c) appendUtf8(out, at(r, c).ch);
+        return out;
+    }
+    std::string text() const
+    {
+        std::string out;
+        for (int r = 1; r <= rows_; ++r) out += rowText(r) + "\n";
+        return out;
+    }
+
+    int row = 1, column = 1;
+    bool cursorVisible = true;
+    bool altScreen = false;
+    int cursorShape = 0;
+    int bells = 0;
+    std::vector<std::string> unknown;  // sequences it did not understand
+
+private:
+    // Handles one item at the front; 0 when it is not complete yet.
+    std::size_t step(std::string_view b)
+    {
+        const auto c0 = static_cast<unsigned char>(b[0]);
+        if (c0 == 0x1b) {
+            if (b.size() < 2) return 0;
+            if (b[1] != '[') {
+                unknown.emplace_back(b.substr(0, 2));
+                return 2;
+            }
+            std::size_t j = 2;
+            while (j < b.size() && !(b[j] >= 0x40 && b[j] <= 0x7E)) ++j;
+            if (j == b.size()) return 0;
+            csi(std::string(b.substr(2, j - 2)), b[j]);
+            return j + 1;
+        }
+        if (c0 == '\a') {
+            ++bells;
+            return 1;
+        }
+        if (c0 < 0x20) {
+            unknown.emplace_back(b.substr(0, 1));
+            return 1;
+        }
+        std::size_t n = c0 < 0x80 ? 1 : c0 < 0xE0 ? 2 : c0 < 0xF0 ? 3 : 4;
+        if (b.size() < n) return 0;
+        char32_t ch = n == 1 ? c0 : (c0 & (0x7F >> n));
+        for (std::size_t k = 1; k < n; ++k) ch = (ch << 6) | (static_cast<unsigned char>(b[k]) & 0x3Fu);
+        put(ch);
+        return n;
+    }
+
+    void put(char32_t ch)
+    {
+        if (column > columns_) {  // deferred wrap
+            column = 1;
+            if (row < rows_) ++row;
+        }
+        Cell& cell = grid_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+        cell.ch = ch;
+        cell.fg = fg_;
+        cell.bg = bg_;
+        cell.fg256 = fg256_;
+        cell.bg256 = bg256_;
+        ++column;
+    }
+
+    static std::vector<int> numbers(const std::string& params)
+    {
+        std::vector<int> out;
+        int v = -1;
+        for (char ch : params) {
+            if (ch == ';') {
+                out.push_back(v);
+                v = -1;
+            } else if (ch >= '0' && ch <= '9') {
+                v = (v < 0 ? 0 : v * 10) + (ch - '0');
+            }
+        }
+        out.push_back(v);
+        return out;
+    }
+
+    void csi(const std::string& params, char final)
+    {
+        const auto n = numbers(params);
+        auto arg = [&](std::size_t i, int dflt) { return i < n.size() && n[i] >= 0 ? n[i] : dflt; };
+        if (!params.empty() && params[0] == '?') {
+            if (final != 'h' && final != 'l') return unknown.push_back("?" + params + final);
+            const bool on = final == 'h';
+            if (params == "?25") cursorVisible = on;
+            else if (params == "?1049") altScreen = on;
+            else unknown.push_back(params + final);
+            return;
+        }
+        switch (final) {
+        case 'H':
+            row = std::clamp(arg(0, 1), 1, rows_);
+            column = std::clamp(arg(1, 1), 1, columns_);
+            return;
+        case 'C': column = std::min(column + arg(0, 1), columns_); return;
+        case 'J':
+            if (arg(0, 0) == 2)
+                for (Cell& c : grid_) c = Cell{U' ', fg_, bg_, fg256_, bg256_};
+            return;
+        case 'q': cursorShape = arg(0, 0); return;
+        case 'm': sgr(n); return;
+        default: unknown.push_back(params + final);
+        }
+    }
+
+    void sgr(const std::vector<int>& n)
+    {
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            const int v = n[i] < 0 ? 0 : n[i];
+            if (v == 0) {
+                fg_.reset(); bg_.reset(); fg256_.reset(); bg256_.reset();
+            } else if ((v == 38 || v == 48) && i + 1 < n.size()) {
+                const bool fore = v == 38;
+                if (n[i + 1] == 2 && i + 4 < n.size()) {
+                    const Rgb c{static_cast<std::uint8_t>(n[i + 2]), static_cast<std::uint8_t>(n[i + 3]), static_cast<std::uint8_t>(n[i + 4])};
+                    (fore ? fg_ : bg_) = c;
+                    (fore ? fg256_ : bg256_).reset();
+                    i += 4;
+                } else if (n[i + 1] == 5 && i + 2 < n.size()) {
+                    (fore ? fg256_ : bg256_) = n[i + 2];
+                    (fore ? fg_ : bg_).reset();
+                    i += 2;
+                } else {
+                    unknown.push_back("sgr");
+                }
+            } else {
+                unknown.push_back("sgr " + std::to_string(v));
+            }
+        }
+    }
+
+    int columns_, rows_;
+    std::vector<Cell> grid_;
+    std::string pending_;
+    std::optional<Rgb> fg_, bg_;
+    std::optional<int> fg256_, bg256_;
+};
+
+} // namespace acidbase::test
