@@ -1,15 +1,359 @@
 #include "hosts/window/window_host.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.hpp"
+#include "hosts/window/sdl_window.hpp"
 
 namespace acidbase {
+namespace {
 
-bool windowDisplayAvailable() { return false; }
+using namespace std::chrono_literals;
 
-int runInWindow(const std::function<int(Host&)>&, const WindowOptions&)
+// Blinking glyphs and the cursor vanish and return about twice a second.
+constexpr Nanos blinkHalfPeriod = 267ms;
+
+// History the audio thread may still need behind the clock.
+constexpr std::int64_t soundHistorySteps = 600;
+
+bool set(const char* name)
 {
-    std::fputs("acidbase: the window host is not built yet\n", stderr);
-    return 2;
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+} // namespace
+
+bool windowDisplayAvailable()
+{
+    // Without a desktop SDL would try the bare console's framebuffer.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& options)
+{
+    std::unique_ptr<WindowHost> host;
+    try {
+        host = std::make_unique<WindowHost>(options);
+    } catch (const WindowError& e) {
+        std::fprintf(stderr, "acidbase: %s\n", e.what());
+        return 2;
+    }
+    try {
+        return program(*host);
+    } catch (const ProgramEnd& end) {
+        return end.status;  // the window was closed under a program that does not catch it
+    }
+}
+
+WindowHost::WindowHost(const WindowOptions& options, bool sound)
+    : options_(options), start_(std::chrono::steady_clock::now()), pixels_(picturePixels, 0xFF000000u)
+{
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw WindowError(std::string("no display to open a window on (") + SDL_GetError() + ")");
+    auto fail = [this](const char* what) {
+        const std::string message = std::string(what) + " (" + SDL_GetError() + ")";
+        release();
+        throw WindowError(message);
+    };
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
+    const Size size = defaultWindowSize(usable.w, usable.h, options_.squarePixels);
+    window_ = SDL_CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) fail("cannot open a window");
+    SDL_SetWindowMinimumSize(window_, pictureWidth / 2, options_.squarePixels ? pictureHeight / 2 : pictureWidth * 3 / 8);
+    // No vertical sync: presenting is paced here, and must never block the
+    // script for a frame.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) fail("cannot draw in the window");
+    targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+    if (!createTextures()) fail("cannot draw in the window");
+    updateFrameInterval();
+    SDL_StartTextInput();
+    if (sound) audio_ = std::make_unique<SdlAudioOutput>();
+}
+
+WindowHost::~WindowHost() { release(); }
+
+void WindowHost::release()
+{
+    audio_.reset();
+    if (zoomed_ != nullptr) SDL_DestroyTexture(zoomed_);
+    if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+    }
+    zoomed_ = screenTexture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowHost::createTextures()
+{
+    if (zoomed_ != nullptr) SDL_DestroyTexture(zoomed_);
+    if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
+    zoomed_ = nullptr;
+    zoom_ = {0, 0};
+    screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight);
+    if (screenTexture_ == nullptr) return false;
+    SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
+    pictureShown_ = false;
+    return true;
+}
+
+void WindowHost::updateFrameInterval()
+{
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    int rate = 60;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) rate = std::clamp(mode.refresh_rate, 24, 360);
+    frameInterval_ = Nanos(1'000'000'000 / rate);
+}
+
+Nanos WindowHost::now() { return std::chrono::steady_clock::now() - start_; }
+
+std::int64_t WindowHost::phaseIndex(Nanos t) { return t / blinkHalfPeriod; }
+
+BlinkPhase WindowHost::phaseAt(Nanos t)
+{
+    const bool on = phaseIndex(t) % 2 == 0;
+    return {on, on};
+}
+
+void WindowHost::attachSpeaker(Speaker& speaker)
+{
+    speaker_ = &speaker;
+    if (audio_ && !audio_->running()) {
+        const bool started = audio_->start([this](std::int64_t from, std::int64_t to) { return soundBetween(from, to); },
+                                           [this] { return now(); });
+        if (!started) audio_.reset();  // silent from here on; the notice is given
+    }
+    syncSound();
+}
+
+void WindowHost::bell()
+{
+    const std::int64_t at = stepsAt(now());
+    bells_.push_back({at, at + 58, bellFrequency, true});  // a tenth of a second
+    syncSound();
+}
+
+void WindowHost::syncSound()
+{
+    if (speaker_ == nullptr || !soundPlaying()) return;
+    const std::int64_t from = stepsAt(now()) - soundHistorySteps;
+    std::vector<SoundItem> items = speaker_->itemsBetween(from, INT64_MAX);
+    std::erase_if(bells_, [from](const SoundItem& b) { return b.end < from; });
+    items.insert(items.end(), bells_.begin(), bells_.end());
+    std::lock_guard lock(soundMutex_);
+    sound_.swap(items);
+}
+
+std::vector<SoundItem> WindowHost::soundBetween(std::int64_t from, std::int64_t to)
+{
+    std::vector<SoundItem> out;
+    std::lock_guard lock(soundMutex_);
+    for (const SoundItem& item : sound_)
+        if (item.end > from && item.start < to) out.push_back(item);
+    return out;
+}
+
+void WindowHost::present(const Screen& screen)
+{
+    screen_ = &screen;
+    syncSound();
+    if (closed_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    renderIfDue(now());
+}
+
+void WindowHost::takeKeys(std::vector<Key>& into)
+{
+    syncSound();
+    pumpEvents();
+    into.insert(into.end(), keys_.begin(), keys_.end());
+    keys_.clear();
+    renderIfDue(now());
+}
+
+void WindowHost::waitUntil(Nanos deadline)
+{
+    syncSound();
+    for (;;) {
+        pumpEvents();
+        if (!keys_.empty()) return;
+        const Nanos t = now();
+        renderIfDue(t);
+        if (t >= deadline) return;
+        // Wake for the deadline, a frame held back, or the next blink.
+        Nanos wake = deadline;
+        if (framePending(t)) wake = std::min(wake, lastFrame_ + frameInterval_);
+        if (animated_) wake = std::min(wake, (phaseIndex(t) + 1) * blinkHalfPeriod);
+        if (beforeBlocking) beforeBlocking(*this);
+        SDL_Event event;
+        int got = 0;
+        if (wake == forever) {
+            got = SDL_WaitEvent(&event);
+        } else {
+            const auto ms = std::clamp<std::int64_t>((wake - t + 999'999ns) / 1ms, 1, INT_MAX);
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+        }
+        if (got != 0) handle(event);
+    }
+}
+
+void WindowHost::pumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    if (closed_) throw ProgramEnd{0};
+}
+
+void WindowHost::handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        closed_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID != SDL_GetWindowID(window_)) break;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateFrameInterval(); windowStale_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: windowStale_ = true; break;
+        default: break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        zoomedStale_ = true;
+        windowStale_ = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        createTextures();
+        windowStale_ = true;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+        if (translator_.translate(event, keys_) == KeyTranslator::Action::ToggleFullscreen) {
+            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            windowStale_ = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool WindowHost::pictureStale(Nanos t) const
+{
+    if (screen_ == nullptr) return false;
+    return !pictureShown_ || shownScreen_ != screen_ || screen_->version() != shownVersion_ || (animated_ && phaseIndex(t) != shownPhase_);
+}
+
+void WindowHost::renderIfDue(Nanos t)
+{
+    // At most one frame a refresh; what is held back goes out at the next
+    // call or wait once the refresh has passed.
+    if (framePending(t) && t - lastFrame_ >= frameInterval_) render(t);
+}
+
+void WindowHost::render(Nanos t)
+{
+    if (pictureStale(t)) {
+        updatePicture(phaseAt(t));
+        shownPhase_ = phaseIndex(t);
+    }
+    compose();
+    SDL_RenderPresent(renderer_);
+    lastFrame_ = t;
+    windowStale_ = false;
+    ++frames_;
+}
+
+void WindowHost::updatePicture(BlinkPhase phase)
+{
+    if (screen_ == nullptr) return;
+    animated_ = drawPicture(*screen_, phase, pixels_).animated;
+    SDL_UpdateTexture(screenTexture_, nullptr, pixels_.data(), pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+    shownScreen_ = screen_;
+    shownVersion_ = screen_->version();
+    pictureShown_ = true;
+    zoomedStale_ = true;
+}
+
+Size WindowHost::outputSize() const
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {w, h};
+}
+
+void WindowHost::compose()
+{
+    const Size out = outputSize();
+    box_ = pictureBox(out.w, out.h, options_.squarePixels);
+    SDL_Texture* source = screenTexture_;
+    if (!options_.squarePixels && targets_) {
+        // Sharp edges at 4:3: enlarge by whole pixels with nearest
+        // filtering, then smooth the last fraction of a pixel.
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        Zoom zoom = preScale(box_);
+        if (info.max_texture_width > 0) zoom.x = std::clamp(zoom.x, 1, info.max_texture_width / pictureWidth);
+        if (info.max_texture_height > 0) zoom.y = std::clamp(zoom.y, 1, info.max_texture_height / pictureHeight);
+        if (zoomed_ == nullptr || !(zoom == zoom_)) {
+            if (zoomed_ != nullptr) SDL_DestroyTexture(zoomed_);
+            zoomed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pictureWidth * zoom.x, pictureHeight * zoom.y);
+            if (zoomed_ != nullptr) SDL_SetTextureScaleMode(zoomed_, SDL_ScaleModeLinear);
+            zoom_ = zoom;
+            zoomedStale_ = true;
+        }
+        if (zoomed_ != nullptr) {
+            if (zoomedStale_ && SDL_SetRenderTarget(renderer_, zoomed_) == 0) {
+                SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                zoomedStale_ = false;
+            }
+            source = zoomed_;
+        }
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect destination{box_.x, box_.y, box_.w, box_.h};
+    SDL_RenderCopy(renderer_, source, nullptr, &destination);
+}
+
+std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
+{
+    updatePicture(phase);
+    compose();
+    const Size out = outputSize();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), out.w * static_cast<int>(sizeof(std::uint32_t)));
+    // The next frame shows the real phase again.
+    pictureShown_ = false;
+    windowStale_ = true;
+    return pixels;
 }
 
 } // namespace acidbase

@@ -13,7 +13,8 @@ struct WindowOptions {
 bool windowDisplayAvailable();
 
 // Runs `program` in a desktop window with sound; returns its status, or 2
-// after a one-line message when no display can be opened.
+// after a one-line message when no display can be opened. Closing the
+// window ends the program with status 0.
 int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& options);
 
 } // namespace acidbase

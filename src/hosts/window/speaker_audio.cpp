@@ -1,0 +1,143 @@
+#include "hosts/window/speaker_audio.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace acidbase {
+namespace {
+
+constexpr std::int64_t nanosPerSecond = 1'000'000'000;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// a * rate / b rounded up, for 0 <= a < b, without overflow for any rate.
+std::int64_t scaleUp(std::int64_t a, std::int64_t rate, std::int64_t b) { return (a * rate + b - 1) / b; }
+
+} // namespace
+
+std::int64_t SampleClock::sampleAt(Nanos t) const
+{
+    // Whole seconds and the rest apart, so a lesson of any length fits.
+    const std::int64_t d = (t - zero).count();
+    const std::int64_t seconds = floorDiv(d, nanosPerSecond);
+    return seconds * rate + scaleUp(d - seconds * nanosPerSecond, rate, nanosPerSecond);
+}
+
+Nanos SampleClock::timeOf(std::int64_t sample) const
+{
+    const std::int64_t seconds = floorDiv(sample, rate);
+    return zero + Nanos(seconds * nanosPerSecond + scaleUp(sample - seconds * rate, nanosPerSecond, rate));
+}
+
+void renderSpeakerSamples(std::span<const SoundItem> items, const SampleClock& clock, std::int64_t first,
+                          std::span<std::int16_t> out, std::int16_t amplitude)
+{
+    std::fill(out.begin(), out.end(), std::int16_t{0});
+    const std::int64_t last = first + static_cast<std::int64_t>(out.size());
+    const std::int64_t ramp = std::max(1, clock.rate / 2000);
+    for (const SoundItem& item : items) {
+        const std::int64_t frequency = item.frequency > 0 ? item.frequency : item.bell ? bellFrequency : 0;
+        if (frequency == 0) continue;
+        // Both ends from the clock, never from the length, so no item
+        // shifts the ones after it.
+        const std::int64_t begin = clock.sampleAt(startOfStep(item.start));
+        const std::int64_t end = clock.sampleAt(startOfStep(item.end));
+        const std::int64_t length = end - begin;
+        for (std::int64_t s = std::max(begin, first); s < std::min(end, last); ++s) {
+            const std::int64_t k = s - begin;
+            const bool high = (k * 2 * frequency / clock.rate) % 2 == 0;
+            const std::int64_t envelope = std::min({k + 1, length - k, ramp});
+            const auto level = static_cast<std::int16_t>(amplitude * envelope / ramp);
+            out[static_cast<std::size_t>(s - first)] = high ? level : static_cast<std::int16_t>(-level);
+        }
+    }
+}
+
+// The device thread calls in here.
+struct SdlAudioCallback {
+    static void SDLCALL run(void* self, Uint8* stream, int bytes)
+    {
+        auto* samples = reinterpret_cast<std::int16_t*>(stream);
+        static_cast<SdlAudioOutput*>(self)->fill({samples, static_cast<std::size_t>(bytes) / sizeof(std::int16_t)});
+    }
+};
+
+SdlAudioOutput::~SdlAudioOutput() { stop(); }
+
+bool SdlAudioOutput::start(Speaker& speaker, std::function<Nanos()> now)
+{
+    return start([&speaker](std::int64_t from, std::int64_t to) { return speaker.itemsBetween(from, to); }, std::move(now));
+}
+
+bool SdlAudioOutput::start(Schedule schedule, std::function<Nanos()> now)
+{
+    stop();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &SdlAudioCallback::run;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    schedule_ = std::move(schedule);
+    now_ = std::move(now);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_ == 0) {
+        std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_LockAudioDevice(device_);
+    clock_ = SampleClock{have.freq, Nanos{0}};
+    // Rendering this far behind the clock, the device thread always finds
+    // a tone queued when it comes to it, however its calls jitter.
+    const Nanos buffer{static_cast<std::int64_t>(have.samples) * nanosPerSecond / have.freq};
+    latency_ = std::max(3 * buffer, Nanos(std::chrono::milliseconds(30)));
+    anchored_ = false;
+    nextSample_ = 0;
+    SDL_UnlockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlAudioOutput::stop()
+{
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);  // waits for the device thread
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    schedule_ = nullptr;
+    now_ = nullptr;
+}
+
+
+void SdlAudioOutput::fill(std::span<std::int16_t> out)
+{
+    const Nanos due = now_() - latency_;
+    if (!anchored_) {
+        clock_.zero = due;
+        nextSample_ = 0;
+        anchored_ = true;
+    } else {
+        // The samples are counted from the anchor. Only when the device has
+        // drifted, or stalled, by more than a buffer and a half is the
+        // count put back on the clock; jitter of its calls is left alone.
+        const Nanos drift = due - clock_.timeOf(nextSample_);
+        const Nanos limit = latency_ / 2;
+        if (drift > limit || drift < -limit) clock_.zero += drift;
+    }
+    const std::int64_t first = nextSample_;
+    const std::int64_t last = first + static_cast<std::int64_t>(out.size());
+    const std::vector<SoundItem> items = schedule_(stepsAt(clock_.timeOf(first)) - 1, stepsAt(clock_.timeOf(last)) + 1);
+    renderSpeakerSamples(items, clock_, first, out);
+    nextSample_ = last;
+}
+
+} // namespace acidbase
