@@ -10,7 +10,6 @@
 namespace acidbase {
 namespace {
 
-constexpr char esc = '\x1b';
 // Longer than any key sequence; what runs on is not a key.
 constexpr std::size_t longestSequence = 32;
 

@@ -9,7 +9,6 @@
 namespace acidbase {
 namespace {
 
-constexpr int cellCount = Screen::rows * Screen::columns;
 
 std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * Screen::columns + column - 1); }
 
