@@ -207,15 +207,23 @@ std::string afterPrompt(const Tracker& t)
     return rest;
 }
 
-// The continue prompt throws away the keys that come just after it is
-// shown, so Space is pressed again until the menu comes.
-bool passPrompt(Pty& pty)
+// Presses a key again and again (at most for a few seconds) until `done`
+// holds: a key that comes just before a wait begins does not end it, and the
+// continue prompt throws away the keys that come just after it is shown.
+bool pressUntil(Pty& pty, std::string_view key, const std::function<bool(const Tracker&)>& done)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        pty.type(" ");
-        if (pty.until(menuShown, 250ms)) return true;
+        pty.type(key);
+        if (pty.until(done, 250ms)) return true;
     }
     return false;
+}
+
+bool atContinuePrompt(const Tracker& t) { return rowHas(t, 25, "**** SPACE to continue ****"); }
+bool passPrompt(Pty& pty) { return pressUntil(pty, " ", menuShown); }
+bool passTitle(Pty& pty)
+{
+    return pty.until([](const Tracker& t) { return anyRowHas(t, "VORTHALENQUIBRADISMOTE"); }) && pressUntil(pty, "x", atContinuePrompt);
 }
 
 TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
@@ -233,8 +241,7 @@ TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
 
     // Any key ends the title's wait; Space passes the continue prompt.
-    pty.type("x");
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 25, "**** SPACE to continue ****"); })) << pty.tracker.text();
+    ASSERT_TRUE(passTitle(pty)) << pty.tracker.text();
     EXPECT_TRUE(rowHas(pty.tracker, 9, "At any time the function key F10 will get you back to the Main Menu"));
     ASSERT_TRUE(passPrompt(pty)) << pty.tracker.text();
     EXPECT_EQ(pty.tracker.at(9, 30).fg, (Rgb{255, 255, 255}));
@@ -277,9 +284,7 @@ TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
     if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
     Pty pty;
     pty.startProgram(path);
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return anyRowHas(t, "VORTHALENQUIBRADISMOTE"); }));
-    pty.type("x");
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 25, "**** SPACE to continue ****"); }));
+    ASSERT_TRUE(passTitle(pty)) << pty.tracker.text();
     ASSERT_TRUE(passPrompt(pty)) << pty.tracker.text();
     pty.resize(70, 20);
     ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 1, "Please make this terminal at least 80 columns by 25 rows"); }))
