@@ -53,6 +53,9 @@ public:
     Size outputSize() const;
     SDL_Window* window() const { return window_; }
     std::uint64_t frames() const { return frames_; }
+    // The screen version the window shows.
+    std::uint64_t shownVersion() const { return shownVersion_; }
+    Nanos frameInterval() const { return frameInterval_; }
     bool soundPlaying() const { return audio_ && audio_->running(); }
 
 private:
@@ -61,6 +64,7 @@ private:
     void updateFrameInterval();
     void pumpEvents();
     void handle(const SDL_Event& event);
+    void windowChanged();
     bool pictureStale(Nanos t) const;
     bool framePending(Nanos t) const { return pictureStale(t) || windowStale_; }
     void renderIfDue(Nanos t);
@@ -92,6 +96,7 @@ private:
     bool animated_ = false;        // ...which changes with the phase
     bool zoomedStale_ = true;
     bool windowStale_ = true;
+    int settleFrames_ = 0;
     Nanos lastFrame_{std::chrono::hours(-1)};
     std::uint64_t frames_ = 0;
 

@@ -12,7 +12,7 @@ constexpr std::int64_t nanosPerSecond = 1'000'000'000;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// a * rate / b rounded up, for 0 <= a < b, without overflow for any rate.
+// a * rate / b rounded up, for 0 <= a < b.
 std::int64_t scaleUp(std::int64_t a, std::int64_t rate, std::int64_t b) { return (a * rate + b - 1) / b; }
 
 } // namespace
@@ -28,7 +28,7 @@ std::int64_t SampleClock::sampleAt(Nanos t) const
 Nanos SampleClock::timeOf(std::int64_t sample) const
 {
     const std::int64_t seconds = floorDiv(sample, rate);
-    return zero + Nanos(seconds * nanosPerSecond + scaleUp(sample - seconds * rate, nanosPerSecond, rate));
+    return zero + Nanos(seconds * nanosPerSecond + (sample - seconds * rate) * nanosPerSecond / rate);
 }
 
 void renderSpeakerSamples(std::span<const SoundItem> items, const SampleClock& clock, std::int64_t first,

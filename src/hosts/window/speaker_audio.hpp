@@ -18,7 +18,7 @@ struct SampleClock {
 
     // The first sample at or after `t`.
     std::int64_t sampleAt(Nanos t) const;
-    // When `sample` is due.
+    // When `sample` is due, to the nanosecond below.
     Nanos timeOf(std::int64_t sample) const;
 };
 

@@ -234,12 +234,12 @@ void WindowHost::handle(const SDL_Event& event)
         if (event.window.windowID != SDL_GetWindowID(window_)) break;
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateFrameInterval(); windowStale_ = true; break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateFrameInterval(); windowChanged(); break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: windowStale_ = true; break;
+        case SDL_WINDOWEVENT_MAXIMIZED: windowChanged(); break;
         default: break;
         }
         break;
@@ -256,12 +256,21 @@ void WindowHost::handle(const SDL_Event& event)
         if (translator_.translate(event, keys_) == KeyTranslator::Action::ToggleFullscreen) {
             const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
             SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            windowStale_ = true;
+            windowChanged();
         }
         break;
     default:
         break;
     }
+}
+
+void WindowHost::windowChanged()
+{
+    // Some drivers give the window's buffer its new size only when a frame
+    // is shown, so the first frame after a change may be cut: a second one
+    // follows it.
+    windowStale_ = true;
+    settleFrames_ = 1;
 }
 
 bool WindowHost::pictureStale(Nanos t) const
@@ -286,7 +295,8 @@ void WindowHost::render(Nanos t)
     compose();
     SDL_RenderPresent(renderer_);
     lastFrame_ = t;
-    windowStale_ = false;
+    windowStale_ = settleFrames_ > 0;
+    if (settleFrames_ > 0) --settleFrames_;
     ++frames_;
 }
 
@@ -347,9 +357,12 @@ std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
 {
     updatePicture(phase);
     compose();
+    SDL_RenderPresent(renderer_);  // the buffer takes a new window size here
+    compose();
     const Size out = outputSize();
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), out.w * static_cast<int>(sizeof(std::uint32_t)));
+    for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // a window has no transparency
     // The next frame shows the real phase again.
     pictureShown_ = false;
     windowStale_ = true;

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/keys.hpp"
+#include "hosts/window/sdl_window.hpp"
+#include "kit/diagram.hpp"
+#include "sdl_events.hpp"
+#include "shell/shell.hpp"
+#include "support/harness.hpp"
+
+namespace acidbase::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sound, where a test asks for it, goes nowhere.
+const bool quietAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(quietAudio);
+        if (!windowDisplayAvailable()) GTEST_SKIP() << "no display can be opened: run the window tests under xvfb-run";
+    }
+};
+
+// A window host whose clock jumps to every deadline, so a traced diagram
+// takes no time; it still shows, reads keys and blocks for keys as the
+// real one does.
+class QuickClockHost : public WindowHost {
+public:
+    using WindowHost::WindowHost;
+    Nanos now() override { return now_; }
+    void waitUntil(Nanos deadline) override
+    {
+        if (deadline == forever) return WindowHost::waitUntil(deadline);
+        now_ = std::max(now_, deadline);
+        WindowHost::waitUntil(now_);  // shows what is due, takes events
+    }
+
+private:
+    Nanos now_{0};
+};
+
+void push(SDL_Event event)
+{
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushKey(const WindowHost& host, SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE, const char* text = nullptr)
+{
+    const Uint32 id = SDL_GetWindowID(host.window());
+    push(keyDown(code, sym, mod, false, id));
+    if (text != nullptr) push(textInput(text, id));
+}
+
+void pushSpace(const WindowHost& host) { pushKey(host, SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " "); }
+
+// Resizes the window and waits, a bounded time, for the renderer to follow.
+void resize(WindowHost& host, int w, int h)
+{
+    SDL_SetWindowSize(host.window(), w, h);
+    const auto giveUp = Clock::now() + std::chrono::seconds(3);
+    std::vector<Key> keys;
+    while (!(host.outputSize() == Size{w, h}) && Clock::now() < giveUp) {
+        host.takeKeys(keys);
+        SDL_Delay(5);
+    }
+    ASSERT_EQ(host.outputSize(), (Size{w, h}));
+}
+
+// Runs the whole tutorial in the window, pressing Space at every wait until
+// the menu prompt; there it calls `atMenu`, then closes the window.
+int runToMenu(WindowHost& host, Tutorial& t, const std::function<void()>& atMenu)
+{
+    std::optional<std::uint64_t> pressedAt;
+    host.beforeBlocking = [&](WindowHost& h) {
+        const Screen& s = t.screen();
+        if (s.typing()) {
+            atMenu();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            push(quit);
+        } else if (pressedAt != s.version()) {
+            pressedAt = s.version();
+            pushSpace(h);
+        }
+    };
+    const int status = runTutorial(t);
+    host.beforeBlocking = nullptr;
+    return status;
+}
+
+std::vector<std::uint32_t> modelPicture(const Screen& screen, BlinkPhase phase)
+{
+    std::vector<std::uint32_t> p(picturePixels);
+    drawPicture(screen, phase, p);
+    return p;
+}
+
+std::string hex(std::uint32_t c)
+{
+    std::ostringstream s;
+    s << std::hex << c;
+    return s.str();
+}
+
+// With square pixels: every output pixel in the box is its picture pixel,
+// every one outside it black.
+::testing::AssertionResult exactAtZoom(const std::vector<std::uint32_t>& out, Size size, Box box, int zoom, const std::vector<std::uint32_t>& picture)
+{
+    if (box.w != pictureWidth * zoom || box.h != pictureHeight * zoom) return ::testing::AssertionFailure() << "box " << box.w << "x" << box.h;
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x) {
+            const bool inside = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+            const std::uint32_t want = inside ? picture[static_cast<std::size_t>(((y - box.y) / zoom) * pictureWidth + (x - box.x) / zoom)] : 0xFF000000u;
+            const std::uint32_t got = out[static_cast<std::size_t>(y * size.w + x)];
+            if (got != want) return ::testing::AssertionFailure() << "output (" << x << "," << y << ") is " << hex(got) << ", want " << hex(want);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// At 4:3: the output pixel nearest the centre of each picture pixel shows
+// that pixel's colour exactly (the edges between may be smoothed).
+::testing::AssertionResult sharpAtFourToThree(const std::vector<std::uint32_t>& out, Size size, Box box, const std::vector<std::uint32_t>& picture)
+{
+    int wrong = 0;
+    std::ostringstream first;
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x) {
+            const int ox = box.x + static_cast<int>((x + 0.5) * box.w / pictureWidth);
+            const int oy = box.y + static_cast<int>((y + 0.5) * box.h / pictureHeight);
+            const std::uint32_t got = out[static_cast<std::size_t>(oy * size.w + ox)];
+            const std::uint32_t want = picture[static_cast<std::size_t>(y * pictureWidth + x)];
+            if (got != want && wrong++ == 0) first << "picture (" << x << "," << y << ") shows " << hex(got) << ", want " << hex(want);
+        }
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels wrong; " << first.str();
+}
+
+TEST_F(WindowTest, OpensWithAFourToThreePictureThatFitsTheDesktop)
+{
+    WindowHost host({}, false);
+    Tutorial t(host);
+    t.setColor(15, 1);
+    t.clear();
+    host.readBack({});
+    const Size out = host.outputSize();
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    EXPECT_LE(out.w, usable.w);
+    EXPECT_LE(out.h, usable.h);
+    const Box box = host.pictureRect();
+    EXPECT_LE(std::abs(box.w * 3 - box.h * 4), 3) << box.w << "x" << box.h;
+    EXPECT_GE(box.w, pictureWidth);
+
+    // Resized to a square, the picture keeps its shape between black bars.
+    resize(host, 1000, 1000);
+    const std::vector<std::uint32_t> pixels = host.readBack({});
+    EXPECT_EQ(host.pictureRect(), (Box{0, 125, 1000, 750}));
+    EXPECT_EQ(pixels[0], 0xFF000000u);
+    EXPECT_EQ(pixels[static_cast<std::size_t>(500 * 1000 + 500)], 0xFF0000AAu);
+}
+
+TEST_F(WindowTest, MenuIsTheScreenModelSharplyScaledToFourToThree)
+{
+    WindowHost host({}, false);
+    resize(host, 1280, 960);
+    Tutorial t(host);
+    bool checked = false;
+    EXPECT_EQ(runToMenu(host, t, [&] {
+                  const Screen& s = t.screen();
+                  ASSERT_EQ(cellsText(s, 20, 21, 50), "TYPE THE NUMBER OF YOUR CHOICE");
+                  for (BlinkPhase phase : {BlinkPhase{true, true}, BlinkPhase{true, false}}) {
+                      const std::vector<std::uint32_t> out = host.readBack(phase);
+                      EXPECT_EQ(host.pictureRect(), (Box{0, 0, 1280, 960}));
+                      EXPECT_TRUE(sharpAtFourToThree(out, host.outputSize(), host.pictureRect(), modelPicture(s, phase))) << "cursor " << phase.cursor;
+                  }
+                  checked = true;
+              }),
+              0);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(WindowTest, SquarePixelsShowTheModelExactlyAtZoomOneAndTwo)
+{
+    WindowHost host({true}, false);
+    resize(host, 640, 350);
+    Tutorial t(host);
+    bool checked = false;
+    EXPECT_EQ(runToMenu(host, t, [&] {
+                  const Screen& s = t.screen();
+                  for (int zoom : {1, 2}) {
+                      resize(host, 640 * zoom, 350 * zoom);
+                      const std::vector<std::uint32_t> out = host.readBack({true, true});
+                      EXPECT_TRUE(exactAtZoom(out, host.outputSize(), host.pictureRect(), zoom, modelPicture(s, {true, true}))) << "zoom " << zoom;
+                  }
+                  // A window between the zooms keeps the smaller one, centred.
+                  resize(host, 1000, 500);
+                  const std::vector<std::uint32_t> out = host.readBack({true, true});
+                  EXPECT_EQ(host.pictureRect(), (Box{180, 75, 640, 350}));
+                  EXPECT_TRUE(exactAtZoom(out, host.outputSize(), host.pictureRect(), 1, modelPicture(s, {true, true})));
+                  checked = true;
+              }),
+              0);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(WindowTest, TracedDiagramPageIsTheScreenModel)
+{
+    for (bool square : {true, false}) {
+        QuickClockHost host(WindowOptions{square}, false);
+        if (square)
+            resize(host, 640, 350);
+        else
+            resize(host, 1280, 960);
+        Tutorial t(host);
+        t.setMode(ScreenMode::Graphics);
+        t.setColor(15, 8);
+        t.clear();
+        drawScreenBorder(t);
+        drawDiagramFrame(t);
+        t.pauseTenths = 3;
+        traceTrajectory(t, 1);
+        const Screen& s = t.screen();
+        const std::vector<std::uint32_t> out = host.readBack({});
+        const std::vector<std::uint32_t> picture = modelPicture(s, {});
+        if (square) {
+            EXPECT_TRUE(exactAtZoom(out, host.outputSize(), host.pictureRect(), 1, picture));
+            // The colours the page is made of, as the display shows them.
+            EXPECT_EQ(out[0], 0xFF00AA00u);                 // green border
+            EXPECT_EQ(out[3 * 640 + 3], 0xFF00AA00u);       // four pixels wide
+            EXPECT_EQ(out[4 * 640 + 4], 0xFF000055u);       // on dark blue
+            EXPECT_EQ(out[155 * 640 + 280], 0xFFFF5555u);   // the light red line's end
+            EXPECT_EQ(out[70 * 640 + 80], 0xFFFFFFFFu);     // the frame
+        } else {
+            EXPECT_TRUE(sharpAtFourToThree(out, host.outputSize(), host.pictureRect(), picture));
+        }
+    }
+}
+
+TEST_F(WindowTest, KeysPushedThroughSdlArriveAsKeyTexts)
+{
+    WindowHost host({}, false);
+    pushKey(host, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+    pushKey(host, SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, "A");
+    pushKey(host, SDL_SCANCODE_F1, SDLK_F1);
+    pushKey(host, SDL_SCANCODE_F10, SDLK_F10);
+    pushKey(host, SDL_SCANCODE_UP, SDLK_UP);
+    pushKey(host, SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);
+    std::vector<Key> keys;
+    host.takeKeys(keys);
+    const std::vector<Key> want = {Key{}, "A", functionKey(1), Key{'\0', '\x44'}, extendedKey(scan::Up), charKey(3)};
+    EXPECT_EQ(keys, want);
+}
+
+TEST_F(WindowTest, AKeyEndsAWaitAtOnce)
+{
+    WindowHost host({}, false);
+    const Uint32 id = SDL_GetWindowID(host.window());
+    // Another thread stands in for the student's hand.
+    std::thread student([id] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SDL_Event e = keyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, false, id);
+        SDL_PushEvent(&e);
+    });
+    const auto before = Clock::now();
+    host.waitUntil(host.now() + std::chrono::seconds(20));
+    const auto waited = Clock::now() - before;
+    student.join();
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    std::vector<Key> keys;
+    host.takeKeys(keys);
+    EXPECT_EQ(keys, std::vector<Key>{Key{}});
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero)
+{
+    for (bool quit : {true, false}) {
+        WindowHost host({}, false);
+        Tutorial t(host);
+        host.beforeBlocking = [&](WindowHost& h) {
+            SDL_Event e{};
+            if (quit) {
+                e.type = SDL_QUIT;
+            } else {
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = SDL_WINDOWEVENT_CLOSE;
+                e.window.windowID = SDL_GetWindowID(h.window());
+            }
+            push(e);
+        };
+        const auto before = Clock::now();
+        EXPECT_EQ(runTutorial(t), 0) << (quit ? "quit" : "close");
+        // At the title's five-second wait.
+        EXPECT_LT(Clock::now() - before, std::chrono::seconds(4));
+    }
+}
+
+TEST_F(WindowTest, RunInWindowReturnsTheStatusOfTheProgram)
+{
+    // With the dummy audio device, so sound starts and stops around it.
+    EXPECT_EQ(runInWindow(
+                  [](Host& host) {
+                      Tutorial t(host);
+                      return dynamic_cast<WindowHost&>(host).soundPlaying() ? 41 : 40;
+                  },
+                  {}),
+              41);
+    EXPECT_EQ(runInWindow(
+                  [](Host& host) {
+                      auto& window = dynamic_cast<WindowHost&>(host);
+                      window.beforeBlocking = [](WindowHost&) {
+                          SDL_Event e{};
+                          e.type = SDL_QUIT;
+                          SDL_PushEvent(&e);
+                      };
+                      return runTutorial(host);
+                  },
+                  {}),
+              0);
+}
+
+TEST_F(WindowTest, ShowsNoFasterThanTheDisplayButTheLastChangeWithinAFrame)
+{
+    WindowHost host({}, false);
+    Tutorial t(host);
+    t.setColor(15, 1);
+    t.clear();
+    const std::uint64_t framesBefore = host.frames();
+    const auto before = Clock::now();
+    for (int i = 0; i < 3000; ++i) t.locate(1 + i % 25, 1 + i % 80);
+    const auto took = Clock::now() - before;
+    const auto drawn = host.frames() - framesBefore;
+    EXPECT_LE(drawn, static_cast<std::uint64_t>(took / host.frameInterval()) + 2) << "in " << std::chrono::duration<double>(took).count() << " s";
+    // A wait shows what the last operation changed, within a frame.
+    host.waitUntil(host.now() + 3 * host.frameInterval());
+    EXPECT_EQ(host.shownVersion(), t.screen().version());
+}
+
+TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
+{
+    WindowHost host({}, false);
+    Tutorial t(host);
+    t.setColor(15, 1);
+    t.clear();
+    t.printText("still");
+    host.waitUntil(host.now() + std::chrono::milliseconds(100));
+    std::uint64_t frames = host.frames();
+    host.waitUntil(host.now() + std::chrono::milliseconds(600));
+    EXPECT_EQ(host.frames(), frames) << "nothing changed, nothing drawn";
+
+    t.setColor(30);
+    t.printText("blinking");
+    host.waitUntil(host.now() + std::chrono::milliseconds(100));
+    frames = host.frames();
+    host.waitUntil(host.now() + std::chrono::milliseconds(600));
+    // 0.6 s is two or three turns of the blink.
+    EXPECT_GE(host.frames() - frames, 2u);
+    EXPECT_LE(host.frames() - frames, 4u);
+}
+
+// The environment a test changes, put back afterwards.
+class Environment {
+public:
+    void set(const char* name, const char* value)
+    {
+        if (const char* old = std::getenv(name)) saved_.emplace_back(name, std::string(old));
+        else saved_.emplace_back(name, std::nullopt);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~Environment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(WindowWithoutDisplay, SaysSoInOneLineAndReturnsTwo)
+{
+    Environment env;
+    env.set("DISPLAY", nullptr);
+    env.set("WAYLAND_DISPLAY", nullptr);
+    env.set("SDL_VIDEODRIVER", nullptr);
+    EXPECT_FALSE(windowDisplayAvailable());
+    env.set("SDL_VIDEODRIVER", "x11");
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    const int status = runInWindow([&](Host&) { return ran = true, 0; }, {});
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(message.rfind("acidbase: ", 0), 0u) << message;
+}
+
+} // namespace
+} // namespace acidbase::test
