@@ -203,8 +203,7 @@ public:
             pictureVersion_ = screen.version();
             havePicture_ = true;
         } else {
-            // The cursor is cheap to take again and keeps the picture honest.
-            picture_.cursor = pictureOf(screen).cursor;
+            picture_.cursor = cursorLookOf(screen);
         }
         serviceSignals(false);
         repaint();

@@ -134,12 +134,20 @@ Picture pictureOf(const Screen& screen)
             }
         }
     }
-    const Cursor& cursor = screen.cursor();
-    p.cursor.shown = screen.cursorShown();
-    p.cursor.row = cursor.row;
-    p.cursor.column = std::min(cursor.column, Screen::columns);
-    p.cursor.shape = cursorShape(cursor.start, cursor.stop, screen.typing() && screen.insertMode());
+    p.cursor = cursorLookOf(screen);
     return p;
+}
+
+CursorLook cursorLookOf(const Screen& screen)
+{
+    const Cursor& cursor = screen.cursor();
+    CursorLook look;
+    look.shown = screen.cursorShown();
+    look.row = cursor.row;
+    // In the pending column the cursor waits on the last one.
+    look.column = std::min(cursor.column, Screen::columns);
+    look.shape = cursorShape(cursor.start, cursor.stop, screen.typing() && screen.insertMode());
+    return look;
 }
 
 ColourDepth colourDepthFor(const char* colorterm)

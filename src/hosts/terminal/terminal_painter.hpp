@@ -50,6 +50,7 @@ TermCell artCell(const Screen& screen, int row, int column);
 CursorShape cursorShape(int start, int stop, bool insertMode);
 
 Picture pictureOf(const Screen& screen);
+CursorLook cursorLookOf(const Screen& screen);
 
 enum class ColourDepth { TrueColour, Palette256 };
 // From the COLORTERM variable (may be null).
