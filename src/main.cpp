@@ -52,6 +52,10 @@ int main(int argc, char** argv)
     }
     const auto program = [](acidbase::Host& host) { return acidbase::runTutorial(host); };
 #ifdef ACIDBASE_HAVE_WINDOW
+    if (choice == Choice::Window && !acidbase::windowDisplayAvailable()) {
+        std::fputs("acidbase: no display to open a window on (DISPLAY is not set); use --terminal\n", stderr);
+        return 2;
+    }
     if (choice == Choice::Window || (choice == Choice::Automatic && acidbase::windowDisplayAvailable())) {
         acidbase::WindowOptions options;
         options.squarePixels = squarePixels;
