@@ -17,7 +17,8 @@ struct Result {
 // Runs the program with its input from /dev/null and its output captured.
 Result run(const std::string& args, const std::string& env = "")
 {
-    const std::string command = env + " " + ACIDBASE_BINARY + " " + args + " </dev/null 2>&1";
+    // Bounded, so a program that waits for a key cannot hang the suite.
+    const std::string command = env + " timeout 20 " + ACIDBASE_BINARY + " " + args + " </dev/null 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Result r{-1, {}};
     std::array<char, 512> buf{};
