@@ -36,7 +36,7 @@ const bool heldLoaded = [] {
     for (const char* library : {"libX11.so.6", "libX11-xcb.so.1", "libXext.so.6", "libXcursor.so.1", "libXfixes.so.3", "libXi.so.6",
                                 "libXrandr.so.2", "libXss.so.1", "libxkbcommon.so.0", "libdbus-1.so.3", "libpulse.so.0", "libasound.so.2"})
         dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-    return setenv("SDL_RENDER_DRIVER", "software", 0) == 0;
+    return setenv("SDL_RENDER_DRIVER", "software", 0) == 0 && setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0) == 0;
 }();
 } // namespace
 #endif
