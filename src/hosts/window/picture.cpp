@@ -79,6 +79,36 @@ PictureFacts drawPicture(const Screen& screen, BlinkPhase phase, std::span<std::
     return facts;
 }
 
+Box changedBox(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after)
+{
+    assert(before.size() == picturePixels && after.size() == picturePixels);
+    int top = pictureHeight, bottom = -1, left = pictureWidth, right = -1;
+    for (int y = 0; y < pictureHeight; ++y) {
+        const std::uint32_t* a = before.data() + static_cast<std::size_t>(y) * pictureWidth;
+        const std::uint32_t* b = after.data() + static_cast<std::size_t>(y) * pictureWidth;
+        if (std::equal(a, a + pictureWidth, b)) continue;
+        top = std::min(top, y);
+        bottom = y;
+        int x = 0;
+        while (a[x] == b[x]) ++x;
+        left = std::min(left, x);
+        x = pictureWidth - 1;
+        while (a[x] == b[x]) --x;
+        right = std::max(right, x);
+    }
+    if (bottom < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+Box unite(const Box& a, const Box& b)
+{
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.w, b.x + b.w), bottom = std::max(a.y + a.h, b.y + b.h);
+    return {left, top, right - left, bottom - top};
+}
+
 Box pictureBox(int width, int height, bool squarePixels)
 {
     width = std::max(width, 1);

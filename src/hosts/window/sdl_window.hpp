@@ -88,13 +88,15 @@ private:
     Nanos frameInterval_{std::chrono::microseconds(16667)};
 
     const Screen* screen_ = nullptr;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> pixels_;  // the picture the texture holds
+    std::vector<std::uint32_t> drawn_;   // the next one, drawn here first
+    bool textureHolds_ = false;          // the texture holds pixels_
     const Screen* shownScreen_ = nullptr;
     std::uint64_t shownVersion_ = 0;
     bool pictureShown_ = false;    // pixels_ hold the screen at shownVersion_
     std::int64_t shownPhase_ = 0;  // ...in this blink phase
     bool animated_ = false;        // ...which changes with the phase
-    bool zoomedStale_ = true;
+    Box zoomedStale_ = wholePicture;  // what the zoomed picture lacks
     bool windowStale_ = true;
     int settleFrames_ = 0;
     Nanos lastFrame_{std::chrono::hours(-1)};

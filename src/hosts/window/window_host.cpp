@@ -54,7 +54,7 @@ int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& o
 }
 
 WindowHost::WindowHost(const WindowOptions& options, bool sound)
-    : options_(options), start_(std::chrono::steady_clock::now()), pixels_(picturePixels, 0xFF000000u)
+    : options_(options), start_(std::chrono::steady_clock::now()), pixels_(picturePixels, 0xFF000000u), drawn_(picturePixels)
 {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -112,6 +112,7 @@ bool WindowHost::createTextures()
     if (screenTexture_ == nullptr) return false;
     SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
     pictureShown_ = false;
+    textureHolds_ = false;
     return true;
 }
 
@@ -244,7 +245,7 @@ void WindowHost::handle(const SDL_Event& event)
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
-        zoomedStale_ = true;
+        zoomedStale_ = wholePicture;
         windowStale_ = true;
         break;
     case SDL_RENDER_DEVICE_RESET:
@@ -303,12 +304,20 @@ void WindowHost::render(Nanos t)
 void WindowHost::updatePicture(BlinkPhase phase)
 {
     if (screen_ == nullptr) return;
-    animated_ = drawPicture(*screen_, phase, pixels_).animated;
-    SDL_UpdateTexture(screenTexture_, nullptr, pixels_.data(), pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+    animated_ = drawPicture(*screen_, phase, drawn_).animated;
+    // Only what changed goes to the texture and on to the zoomed picture.
+    const Box changed = textureHolds_ ? changedBox(pixels_, drawn_) : wholePicture;
+    if (changed.w > 0) {
+        const SDL_Rect rect{changed.x, changed.y, changed.w, changed.h};
+        const std::uint32_t* from = drawn_.data() + static_cast<std::size_t>(changed.y) * pictureWidth + static_cast<std::size_t>(changed.x);
+        SDL_UpdateTexture(screenTexture_, &rect, from, pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+        pixels_.swap(drawn_);
+        textureHolds_ = true;
+        zoomedStale_ = unite(zoomedStale_, changed);
+    }
     shownScreen_ = screen_;
     shownVersion_ = screen_->version();
     pictureShown_ = true;
-    zoomedStale_ = true;
 }
 
 Size WindowHost::outputSize() const
@@ -336,13 +345,16 @@ void WindowHost::compose()
             zoomed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pictureWidth * zoom.x, pictureHeight * zoom.y);
             if (zoomed_ != nullptr) SDL_SetTextureScaleMode(zoomed_, SDL_ScaleModeLinear);
             zoom_ = zoom;
-            zoomedStale_ = true;
+            zoomedStale_ = wholePicture;
         }
         if (zoomed_ != nullptr) {
-            if (zoomedStale_ && SDL_SetRenderTarget(renderer_, zoomed_) == 0) {
-                SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
+            if (zoomedStale_.w > 0 && SDL_SetRenderTarget(renderer_, zoomed_) == 0) {
+                const Box& b = zoomedStale_;
+                const SDL_Rect from{b.x, b.y, b.w, b.h};
+                const SDL_Rect to{b.x * zoom_.x, b.y * zoom_.y, b.w * zoom_.x, b.h * zoom_.y};
+                SDL_RenderCopy(renderer_, screenTexture_, &from, &to);
                 SDL_SetRenderTarget(renderer_, nullptr);
-                zoomedStale_ = false;
+                zoomedStale_ = {0, 0, 0, 0};
             }
             source = zoomed_;
         }
