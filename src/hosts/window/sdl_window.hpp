@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "console/host.hpp"
@@ -51,6 +52,7 @@ public:
     // Where the picture was last put in the renderer's output.
     Box pictureRect() const { return box_; }
     Size outputSize() const;
+    std::string rendererName() const;
     SDL_Window* window() const { return window_; }
     std::uint64_t frames() const { return frames_; }
     // The screen version the window shows.

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include <SDL_opengl.h>
 
 #include "console/console.hpp"
 #include "hosts/window/sdl_window.hpp"
@@ -24,6 +27,23 @@ bool set(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+// Whether the renderer's OpenGL is done on the processor (no graphics
+// driver: a virtual machine, a remote desktop, a test server). SDL's own
+// software drawing then does the same work for a third of the time.
+bool glOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString != nullptr ? getString(GL_RENDERER) : nullptr;
+    if (name == nullptr) return false;
+    const std::string_view rasteriser(reinterpret_cast<const char*>(name));
+    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (rasteriser.find(soft) != std::string_view::npos) return true;
+    return false;
 }
 
 } // namespace
@@ -75,6 +95,12 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     // No vertical sync: presenting is paced here, and must never block the
     // script for a frame.
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (renderer_ != nullptr && (chosen == nullptr || *chosen == '\0') && glOnTheProcessor(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // and not through OpenGL either
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) fail("cannot draw in the window");
     targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
@@ -318,6 +344,12 @@ void WindowHost::updatePicture(BlinkPhase phase)
     shownScreen_ = screen_;
     shownVersion_ = screen_->version();
     pictureShown_ = true;
+}
+
+std::string WindowHost::rendererName() const
+{
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
 Size WindowHost::outputSize() const

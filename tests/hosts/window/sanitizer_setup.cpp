@@ -9,13 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ACIDBASE_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ACIDBASE_LEAK_CHECKED 1
-#endif
-#endif
+#include "leak_check.hpp"
 
 #ifdef ACIDBASE_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions()

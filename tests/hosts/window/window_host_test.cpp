@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "console/keys.hpp"
 #include "hosts/window/sdl_window.hpp"
 #include "kit/diagram.hpp"
+#include "leak_check.hpp"
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
@@ -25,6 +27,28 @@ using Clock = std::chrono::steady_clock;
 // Sound, where a test asks for it, goes nowhere.
 const bool quietAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
 
+// The environment a test changes, put back afterwards.
+class Environment {
+public:
+    void set(const char* name, const char* value)
+    {
+        if (const char* old = std::getenv(name)) saved_.emplace_back(name, std::string(old));
+        else saved_.emplace_back(name, std::nullopt);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~Environment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -33,6 +57,38 @@ protected:
         if (!windowDisplayAvailable()) GTEST_SKIP() << "no display can be opened: run the window tests under xvfb-run";
     }
 };
+
+// The picture read back must be the same whichever way SDL draws: its
+// choice (software drawing where OpenGL would run on the processor, as
+// under Xvfb) and OpenGL itself.
+class WindowDrawingTest : public WindowTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+#ifdef ACIDBASE_LEAK_CHECKED
+        if (*GetParam() != '\0') GTEST_SKIP() << "drawn in software under the sanitizers";
+#endif
+        if (*GetParam() != '\0') env_.set("SDL_RENDER_DRIVER", GetParam());
+    }
+    // The host, or a skip when this way of drawing is not there.
+    template <class H = WindowHost>
+    std::unique_ptr<H> open(const WindowOptions& options)
+    {
+        try {
+            auto host = std::make_unique<H>(options, false);
+            if (*GetParam() != '\0' && host->rendererName() != GetParam()) return nullptr;
+            return host;
+        } catch (const WindowError&) {
+            return nullptr;
+        }
+    }
+    Environment env_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Drawing, WindowDrawingTest, testing::Values("", "opengl"),
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(*p.param ? p.param : "SdlsChoice"); });
 
 // A window host whose clock jumps to every deadline, so a traced diagram
 // takes no time; it still shows, reads keys and blocks for keys as the
@@ -172,9 +228,11 @@ TEST_F(WindowTest, OpensWithAFourToThreePictureThatFitsTheDesktop)
     EXPECT_EQ(pixels[static_cast<std::size_t>(500 * 1000 + 500)], 0xFF0000AAu);
 }
 
-TEST_F(WindowTest, MenuIsTheScreenModelSharplyScaledToFourToThree)
+TEST_P(WindowDrawingTest, MenuIsTheScreenModelSharplyScaledToFourToThree)
 {
-    WindowHost host({}, false);
+    const auto window = open({});
+    if (!window) GTEST_SKIP() << GetParam() << " cannot draw here";
+    WindowHost& host = *window;
     resize(host, 1280, 960);
     Tutorial t(host);
     bool checked = false;
@@ -192,9 +250,11 @@ TEST_F(WindowTest, MenuIsTheScreenModelSharplyScaledToFourToThree)
     EXPECT_TRUE(checked);
 }
 
-TEST_F(WindowTest, SquarePixelsShowTheModelExactlyAtZoomOneAndTwo)
+TEST_P(WindowDrawingTest, SquarePixelsShowTheModelExactlyAtZoomOneAndTwo)
 {
-    WindowHost host({true}, false);
+    const auto window = open({true});
+    if (!window) GTEST_SKIP() << GetParam() << " cannot draw here";
+    WindowHost& host = *window;
     resize(host, 640, 350);
     Tutorial t(host);
     bool checked = false;
@@ -216,10 +276,12 @@ TEST_F(WindowTest, SquarePixelsShowTheModelExactlyAtZoomOneAndTwo)
     EXPECT_TRUE(checked);
 }
 
-TEST_F(WindowTest, TracedDiagramPageIsTheScreenModel)
+TEST_P(WindowDrawingTest, TracedDiagramPageIsTheScreenModel)
 {
     for (bool square : {true, false}) {
-        QuickClockHost host(WindowOptions{square}, false);
+        const auto window = open<QuickClockHost>(WindowOptions{square});
+        if (!window) GTEST_SKIP() << GetParam() << " cannot draw here";
+        QuickClockHost& host = *window;
         if (square)
             resize(host, 640, 350);
         else
@@ -369,28 +431,6 @@ TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
     EXPECT_GE(host.frames() - frames, 2u);
     EXPECT_LE(host.frames() - frames, 4u);
 }
-
-// The environment a test changes, put back afterwards.
-class Environment {
-public:
-    void set(const char* name, const char* value)
-    {
-        if (const char* old = std::getenv(name)) saved_.emplace_back(name, std::string(old));
-        else saved_.emplace_back(name, std::nullopt);
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~Environment()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-            else unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndReturnsTwo)
 {
