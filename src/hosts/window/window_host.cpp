@@ -165,8 +165,11 @@ void WindowHost::attachSpeaker(Speaker& speaker)
 {
     speaker_ = &speaker;
     if (audio_ && !audio_->running()) {
+        // The device thread reads the clock itself, never through now(),
+        // which is this thread's.
+        const auto start = start_;
         const bool started = audio_->start([this](std::int64_t from, std::int64_t to) { return soundBetween(from, to); },
-                                           [this] { return now(); });
+                                           [start] { return Nanos(std::chrono::steady_clock::now() - start); });
         if (!started) audio_.reset();  // silent from here on; the notice is given
     }
     syncSound();
