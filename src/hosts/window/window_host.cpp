@@ -240,7 +240,8 @@ void WindowHost::waitUntil(Nanos deadline)
         if (wake == forever) {
             got = SDL_WaitEvent(&event);
         } else {
-            const auto ms = std::clamp<std::int64_t>((wake - t + 999'999ns) / 1ms, 1, INT_MAX);
+            const Nanos remaining = std::min<Nanos>(wake - t, std::chrono::hours(24));
+            const auto ms = std::clamp<std::int64_t>((remaining + 999'999ns) / 1ms, 1, INT_MAX);
             got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
         }
         if (got != 0) handle(event);
