@@ -8,13 +8,7 @@
 #include "console/screen.hpp"
 #include "hosts/window/picture.hpp"
 
-#ifdef ACIDBASE_HAVE_WINDOW
 #include <SDL.h>
-#else
-// The benchmarks are not linked with the window host; its picture code
-// needs nothing but the console.
-#include "hosts/window/picture.cpp"
-#endif
 
 namespace {
 

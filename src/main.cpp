@@ -2,9 +2,12 @@
 #include <cstring>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "hosts/terminal/terminal_host.hpp"
 #include "shell/shell.hpp"
 #ifdef ACIDBASE_HAVE_WINDOW
+#include "hosts/window/speaker_audio.hpp"
 #include "hosts/window/window_host.hpp"
 #endif
 
@@ -61,12 +64,18 @@ int main(int argc, char** argv)
         options.squarePixels = squarePixels;
         return acidbase::runInWindow(program, options);
     }
+    // The terminal plays the speaker through the same audio back end; the
+    // notice of a missing device comes before the terminal is taken.
+    // Without a terminal the host only says so: no sound to look for then.
+    acidbase::SdlAudioOutput audio;
+    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    return acidbase::runOnTerminal(program, terminal && acidbase::audioDeviceAvailable() ? &audio : nullptr);
 #else
     (void)squarePixels;
     if (choice == Choice::Window) {
         std::fputs("acidbase: this build has no window support (SDL2 was not found); use --terminal\n", stderr);
         return 2;
     }
-#endif
     return acidbase::runOnTerminal(program);
+#endif
 }

@@ -11,6 +11,11 @@ Console::Console(Host& host) : host_(host)
     host_.attachSpeaker(speaker_);
 }
 
+Console::~Console()
+{
+    host_.detachSpeaker();
+}
+
 void Console::stepDone()
 {
     show();

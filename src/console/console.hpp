@@ -22,6 +22,7 @@ struct ProgramEnd {
 class Console {
 public:
     explicit Console(Host& host);
+    ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 

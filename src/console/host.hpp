@@ -36,8 +36,11 @@ public:
     // The line editor refuses a character.
     virtual void bell() {}
 
-    // The console's speaker, for hosts that render it; called once.
+    // The console's speaker, for hosts that render it; attached when the
+    // console is made and detached before it goes, so that no audio thread
+    // reads it afterwards.
     virtual void attachSpeaker(Speaker&) {}
+    virtual void detachSpeaker() {}
 };
 
 } // namespace acidbase

@@ -220,6 +220,8 @@ public:
         if (havePicture_) repaint();
     }
 
+    void detachSpeaker() override { stopAudio(); }
+
     void stopAudio()
     {
         if (audio_ && audioStarted_) audio_->stop();

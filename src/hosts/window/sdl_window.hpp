@@ -42,6 +42,7 @@ public:
     void present(const Screen& screen) override;
     void bell() override;
     void attachSpeaker(Speaker& speaker) override;
+    void detachSpeaker() override { speaker_ = nullptr; }
 
     // For tests: called whenever a wait is about to block.
     std::function<void(WindowHost&)> beforeBlocking;

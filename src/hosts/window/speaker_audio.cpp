@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace acidbase {
 namespace {
 
@@ -64,6 +67,54 @@ struct SdlAudioCallback {
     }
 };
 
+namespace {
+
+// Audio libraries write their own complaints to stderr while SDL looks for
+// a device; the user gets our one line instead.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(dup(STDERR_FILENO))
+    {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+} // namespace
+
+bool audioDeviceAvailable()
+{
+    bool available = false;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{};
+            want.freq = 48000;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
+            available = device != 0;
+            if (available) SDL_CloseAudioDevice(device);
+        }
+    }
+    if (!available) std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return available;
+}
+
 SdlAudioOutput::~SdlAudioOutput() { stop(); }
 
 bool SdlAudioOutput::start(Speaker& speaker, std::function<Nanos()> now)
@@ -74,7 +125,12 @@ bool SdlAudioOutput::start(Speaker& speaker, std::function<Nanos()> now)
 bool SdlAudioOutput::start(Schedule schedule, std::function<Nanos()> now)
 {
     stop();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    bool initialised;
+    {
+        QuietStderr quiet;
+        initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!initialised) {
         std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
         return false;
     }
@@ -88,7 +144,10 @@ bool SdlAudioOutput::start(Schedule schedule, std::function<Nanos()> now)
     SDL_AudioSpec have{};
     schedule_ = std::move(schedule);
     now_ = std::move(now);
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    {
+        QuietStderr quiet;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    }
     if (device_ == 0) {
         std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

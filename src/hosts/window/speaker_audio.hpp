@@ -32,6 +32,11 @@ inline constexpr int bellFrequency = 800;               // a bell item without a
 void renderSpeakerSamples(std::span<const SoundItem> items, const SampleClock& clock, std::int64_t first,
                           std::span<std::int16_t> out, std::int16_t amplitude = speakerAmplitude);
 
+// Whether an audio device can be opened; gives the one line of notice on
+// stderr when not. For the terminal, which must say so before it takes the
+// screen.
+bool audioDeviceAvailable();
+
 // The speaker through SDL audio (initialised here on its own, so the
 // terminal host can use it too). The device thread renders the schedule a
 // fixed small latency behind the console clock.

@@ -84,7 +84,9 @@ public:
     {
         static char colorterm[] = "COLORTERM=truecolor";
         static char term[] = "TERM=xterm-256color";
-        static char* env[] = {colorterm, term, nullptr};
+        // A sound device that is always there, so no notice comes first.
+        static char audio[] = "SDL_AUDIODRIVER=dummy";
+        static char* env[] = {colorterm, term, audio, nullptr};
         std::vector<char> file(path.begin(), path.end());
         file.push_back('\0');
         static char flag[] = "--terminal";
@@ -273,7 +275,7 @@ TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
     EXPECT_FALSE(pty.tracker.altScreen);
     EXPECT_TRUE(pty.tracker.cursorVisible);
     EXPECT_EQ(pty.tracker.cursorShape, 0);
-    EXPECT_TRUE(pty.tracker.unknown.empty());
+    EXPECT_TRUE(pty.tracker.unknown.empty()) << ::testing::PrintToString(pty.tracker.unknown);
     // The last colours in force were reset before leaving.
     EXPECT_NE(pty.output.rfind("\x1b[0m"), std::string::npos);
 }

@@ -417,8 +417,14 @@ TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
     t.setColor(15, 1);
     t.clear();
     t.printText("still");
-    host.waitUntil(host.now() + std::chrono::milliseconds(100));
+    // Let the window settle: a loaded machine may bring window events (and
+    // the frame each asks for) late. Bounded to two seconds.
     std::uint64_t frames = host.frames();
+    for (int i = 0; i < 10; ++i) {
+        host.waitUntil(host.now() + std::chrono::milliseconds(200));
+        if (host.frames() == frames) break;
+        frames = host.frames();
+    }
     host.waitUntil(host.now() + std::chrono::milliseconds(600));
     EXPECT_EQ(host.frames(), frames) << "nothing changed, nothing drawn";
 
