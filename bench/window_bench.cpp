@@ -58,7 +58,6 @@ void BM_PictureGraphicsPage(benchmark::State& state) { convert(state, diagramPag
 BENCHMARK(BM_PictureTextPage);
 BENCHMARK(BM_PictureGraphicsPage);
 
-#ifdef ACIDBASE_HAVE_WINDOW
 // The window host's frame: convert, update the texture, enlarge it by whole
 // pixels into the zoomed texture, smooth that to the 4:3 box and show it.
 void presentFrames(benchmark::State& state, const Screen& screen)
@@ -105,6 +104,5 @@ void BM_FrameTextPage(benchmark::State& state) { presentFrames(state, menuPage()
 void BM_FrameGraphicsPage(benchmark::State& state) { presentFrames(state, diagramPage()); }
 BENCHMARK(BM_FrameTextPage)->Arg(640)->Arg(1280)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameGraphicsPage)->Arg(640)->Arg(1280)->Unit(benchmark::kMicrosecond);
-#endif
 
 } // namespace

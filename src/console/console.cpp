@@ -103,11 +103,11 @@ void Console::sleepSeconds(std::int32_t seconds)
     stepDone();
 }
 
-void Console::waitForSpeaker(std::int64_t remainingSteps)
+void Console::waitForSpeaker()
 {
-    // Played out once fewer than `remainingSteps` are left; keys are taken
+    // Played out once fewer than two steps are left; keys are taken
     // meanwhile but do not end the wait.
-    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - remainingSteps + 1);
+    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - 1);
     while (now() < until) {
         host_.waitUntil(until);
         captureKeys();
@@ -118,13 +118,13 @@ void Console::restTwentieth()
 {
     // One twentieth note at tempo 120.
     speaker_.add(stepsAt(now()), 60, 0);
-    waitForSpeaker(2);
+    waitForSpeaker();
     stepDone();
 }
 
 void Console::tone(int frequency, float ticks)
 {
-    waitForSpeaker(2);
+    waitForSpeaker();
     if (ticks <= 0.0f) {
         speaker_.silence(stepsAt(now()));
     } else {

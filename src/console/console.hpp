@@ -83,7 +83,7 @@ private:
     void stepDone();
     void show() { host_.present(screen_); }
     bool captureKeys();
-    void waitForSpeaker(std::int64_t remainingSteps);
+    void waitForSpeaker();
     Key nextTypedKey();
     void showLine(const LineEditor& editor);
     void placeInLine(std::size_t index, bool pendingAtEnd);

@@ -4,10 +4,6 @@
 
 namespace acidbase {
 
-// Items long over are dropped as new ones come, so the queue stays small;
-// a second of history is kept for an audio thread that runs a little late.
-static constexpr std::int64_t historySteps = 600;
-
 std::int64_t Speaker::playedOutAt(std::int64_t now) const
 {
     std::lock_guard lock(mutex_);
@@ -34,6 +30,7 @@ void Speaker::silence(std::int64_t now)
         for (auto& item : log_) item.end = std::max(item.start, std::min(item.end, now));
 }
 
+// Items long over are dropped as new ones come, so the queue stays small.
 void Speaker::forgetBefore(std::int64_t now)
 {
     while (!items_.empty() && items_.front().end + historySteps < now) items_.pop_front();

@@ -20,6 +20,10 @@ struct SoundItem {
 // its own thread only reads it. It is the one structure shared across threads.
 class Speaker {
 public:
+    // Items are kept this long after they end, for an audio thread that runs
+    // a little behind the clock.
+    static constexpr std::int64_t historySteps = 600;
+
     // When the last queued item ends (or `now` when nothing is queued).
     std::int64_t playedOutAt(std::int64_t now) const;
     // Queues after what is queued; returns the item as placed.

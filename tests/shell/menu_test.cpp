@@ -251,12 +251,12 @@ TEST(Shell, ChoiceFiveShowsTheExitPageForTwoSecondsAndEndsWithZero)
 
 TEST(Shell, F10DuringTheExitPageBringsTheMenuBack)
 {
-    test::Run r2;
-    r2.host.onPresent = [&](const Screen& s) {
-        if (rowText(s, 12).find("Returning") != std::string::npos && r2.host.scriptEmpty()) r2.host.pressAfter(500ms, functionKey(10));
+    test::Run r;
+    r.host.onPresent = [&](const Screen& s) {
+        if (rowText(s, 12).find("Returning") != std::string::npos && r.host.scriptEmpty()) r.host.pressAfter(500ms, functionKey(10));
     };
-    const auto back = r2.converse([&](Tutorial& t) { r2.status = runTutorial(t); }, {{" "}, {"5", "\r"}});
-    EXPECT_EQ(r2.status, -1);
+    const auto back = r.converse([&](Tutorial& t) { r.status = runTutorial(t); }, {{" "}, {"5", "\r"}});
+    EXPECT_EQ(r.status, -1);
     ASSERT_EQ(back.size(), 3u);
     expectMenu(back[2].screen, "000000");
 }

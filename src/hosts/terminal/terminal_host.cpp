@@ -392,7 +392,6 @@ int runOnTerminal(const std::function<int(Host&)>& program, AudioOutput* audio)
     try {
         TerminalHost host(audio, colourDepthFor(std::getenv("COLORTERM")));
         status = program(host);
-        host.stopAudio();
     } catch (const TerminalGone&) {
         restore();
         return 128 + SIGHUP;

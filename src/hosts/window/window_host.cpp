@@ -20,9 +20,6 @@ using namespace std::chrono_literals;
 // Blinking glyphs and the cursor vanish and return about twice a second.
 constexpr Nanos blinkHalfPeriod = 267ms;
 
-// History the audio thread may still need behind the clock.
-constexpr std::int64_t soundHistorySteps = 600;
-
 bool set(const char* name)
 {
     const char* value = std::getenv(name);
@@ -185,7 +182,7 @@ void WindowHost::bell()
 void WindowHost::syncSound()
 {
     if (speaker_ == nullptr || !soundPlaying()) return;
-    const std::int64_t from = stepsAt(now()) - soundHistorySteps;
+    const std::int64_t from = stepsAt(now()) - Speaker::historySteps;
     std::vector<SoundItem> items = speaker_->itemsBetween(from, INT64_MAX);
     std::erase_if(bells_, [from](const SoundItem& b) { return b.end < from; });
     items.insert(items.end(), bells_.begin(), bells_.end());
