@@ -184,7 +184,11 @@ std::int16_t Console::inputInteger(std::string_view prompt)
         for (bool done = false; !done;) {
             switch (editor.feed(nextTypedKey())) {
             case LineEditor::Result::Edited: showLine(editor); break;
-            case LineEditor::Result::Bell: host_.bell(); break;
+            case LineEditor::Result::Bell:
+                // A Tab may have written some of its spaces before the limit.
+                showLine(editor);
+                host_.bell();
+                break;
             case LineEditor::Result::Ignored: break;
             case LineEditor::Result::Done: done = true; break;
             case LineEditor::Result::Break: breakProgram();
