@@ -1,5 +1,6 @@
-// The terminal's key decoder on arbitrary bytes, cut into reads at arbitrary
-// places with the Esc time-out passing now and then.
+// The terminal's key decoder gives the same keys however the reads cut the
+// bytes: a terminal may deliver a sequence in one read or in several, and only
+// a time-out (no byte for a while) may change what the bytes mean.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,69 +15,97 @@
 namespace {
 
 using acidbase::Key;
+using acidbase::KeyDecoder;
 
 void check(bool ok)
 {
     if (!ok) std::abort();
 }
 
-// One character of code page 437 (never code 0), or code 0 and a scan code.
+// One character of code page 437 (never code 0), or code 0 and a scan code
+// (Ctrl+Break being 0, 0).
 void checkKey(const Key& k)
 {
-    check(!k.empty());
-    if (k.size() == 1) {
-        check(k[0] != '\0');
-    } else {
-        check(k.size() == 2 && k[0] == '\0' && k[1] != '\0');
-    }
+    check(k.size() == 1 || k.size() == 2);
+    if (k.size() == 1) check(k[0] != '\0');
+    if (k.size() == 2) check(k[0] == '\0');
 }
 
-// ESC [ 0* 21 (; 0* 1? )? ~ somewhere in the bytes: F10's sequence, with
-// leading zeros and an explicit "no modifier" allowed.
-bool holdsF10Sequence(std::string_view s)
+// What a run of bytes between two time-outs was read as.
+struct Read {
+    std::string bytes;
+    bool timeOutAfter = false;
+};
+
+struct Decoded {
+    std::vector<Key> keys;
+    std::vector<bool> waitingAtTimeOuts;
+};
+
+// Feeds each stretch between time-outs in reads of `cut` bytes (0: all at once).
+Decoded decode(const std::vector<Read>& reads, std::size_t cut)
 {
-    for (std::size_t at = s.find("\x1b["); at != std::string_view::npos; at = s.find("\x1b[", at + 1)) {
-        std::size_t j = at + 2;
-        while (j < s.size() && s[j] == '0') ++j;
-        if (s.substr(j, 2) != "21") continue;
-        j += 2;
-        if (j < s.size() && s[j] == ';') {
-            ++j;
-            while (j < s.size() && s[j] == '0') ++j;
-            if (j < s.size() && s[j] == '1') ++j;
-        }
-        if (j < s.size() && s[j] == '~') return true;
+    KeyDecoder decoder;
+    Decoded d;
+    std::string stretch;
+    auto flush = [&] {
+        const std::string_view all = stretch;
+        const std::size_t step = cut == 0 ? all.size() : cut;
+        for (std::size_t at = 0; at < all.size(); at += step) decoder.feed(all.substr(at, step), d.keys);
+        stretch.clear();
+    };
+    for (const Read& r : reads) {
+        stretch += r.bytes;
+        if (!r.timeOutAfter) continue;
+        flush();
+        d.waitingAtTimeOuts.push_back(decoder.waiting());
+        decoder.timePassed(d.keys);
     }
-    return false;
+    flush();
+    d.waitingAtTimeOuts.push_back(decoder.waiting());
+    decoder.timePassed(d.keys);
+    check(!decoder.waiting());
+    return d;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The first byte of each chunk: its length (low 5 bits) and whether the
-    // time-out passes after it (bit 7).
-    acidbase::KeyDecoder decoder;
-    std::vector<Key> keys;
-    std::string all;
-    std::size_t i = 0;
-    while (i < size) {
+    // Each read starts with a control byte: its length (low 5 bits) and
+    // whether the time-out passes after it (bit 7).
+    std::vector<Read> reads;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < size;) {
         const std::uint8_t control = data[i++];
         const std::size_t n = std::min<std::size_t>(control & 31u, size - i);
-        const std::string_view chunk(reinterpret_cast<const char*>(data + i), n);
-        all.append(chunk);
+        reads.push_back({std::string(reinterpret_cast<const char*>(data + i), n), (control & 0x80u) != 0});
+        total += n;
         i += n;
-        decoder.feed(chunk, keys);
-        if (control & 0x80u) decoder.timePassed(keys);
     }
-    decoder.timePassed(keys);
+
+    // The reads as the control bytes cut them.
+    KeyDecoder decoder;
+    Decoded asCut;
+    for (const Read& r : reads) {
+        decoder.feed(r.bytes, asCut.keys);
+        if (!r.timeOutAfter) continue;
+        asCut.waitingAtTimeOuts.push_back(decoder.waiting());
+        decoder.timePassed(asCut.keys);
+    }
+    asCut.waitingAtTimeOuts.push_back(decoder.waiting());
+    decoder.timePassed(asCut.keys);
     check(!decoder.waiting());
-    for (const Key& k : keys) checkKey(k);
-    // F10 only ever comes from its own sequence.
-    bool f10 = false;
-    for (const Key& k : keys) f10 = f10 || k == acidbase::functionKey(10);
-    if (f10) check(holdsF10Sequence(all));
-    // Never more keys than bytes.
-    check(keys.size() <= all.size());
+
+    // The same bytes in one read between time-outs, and a byte at a time.
+    const Decoded whole = decode(reads, 0);
+    const Decoded bytewise = decode(reads, 1);
+    check(asCut.keys == whole.keys);
+    check(bytewise.keys == whole.keys);
+    check(asCut.waitingAtTimeOuts == whole.waitingAtTimeOuts);
+    check(bytewise.waitingAtTimeOuts == whole.waitingAtTimeOuts);
+
+    for (const Key& k : whole.keys) checkKey(k);
+    check(whole.keys.size() <= total);
     return 0;
 }
