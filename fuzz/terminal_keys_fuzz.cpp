@@ -15,7 +15,7 @@
 namespace {
 
 using acidbase::Key;
-using acidbase::KeyDecoder;
+using acidbase::terminal::KeyDecoder;
 
 void check(bool ok)
 {
