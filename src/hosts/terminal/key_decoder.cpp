@@ -7,7 +7,7 @@
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 namespace {
 
 constexpr std::size_t longestSequence = KeyDecoder::longestSequence;
@@ -680,4 +680,4 @@ void KeyDecoder::drain(bool settled, std::vector<Key>& out)
     held_.erase(0, pos);
 }
 
-} // namespace acidbase
+} // namespace acidbase::terminal

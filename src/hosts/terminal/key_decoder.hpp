@@ -8,7 +8,7 @@
 
 #include "console/host.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 
 // What a terminal says of itself rather than of a key: a control sequence
 // that is no key (its bytes after ESC [ up to the final byte) or a control
@@ -71,4 +71,4 @@ private:
     std::vector<TerminalReply> replies_;
 };
 
-} // namespace acidbase
+} // namespace acidbase::terminal
