@@ -1,6 +1,8 @@
-// The terminal's key decoder gives the same keys however the reads cut the
-// bytes: a terminal may deliver a sequence in one read or in several, and only
-// a time-out (no byte for a while) may change what the bytes mean.
+// The terminal's key decoder gives the same keys and replies however the
+// reads cut the bytes: a terminal may deliver a sequence in one read or in
+// several, and only a time-out (no byte for a while) may change what the bytes
+// mean. Whatever the bytes, the keys are well formed and F10 comes only from
+// its own sequence.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,22 +18,55 @@ namespace {
 
 using acidbase::Key;
 using acidbase::terminal::KeyDecoder;
+using acidbase::terminal::TerminalReply;
 
 void check(bool ok)
 {
     if (!ok) std::abort();
 }
 
-// One character of code page 437 (never code 0), or code 0 and a scan code
-// (Ctrl+Break being 0, 0).
+// One character of code page 437 (never code 0), code 0 and a scan code
+// (Ctrl+Break being 0, 0), or empty: a key that went down and gives none.
 void checkKey(const Key& k)
 {
-    check(k.size() == 1 || k.size() == 2);
-    if (k.size() == 1) check(k[0] != '\0');
-    if (k.size() == 2) check(k[0] == '\0');
+    if (k.size() == 1) {
+        check(k[0] != '\0');
+    } else {
+        check(k.empty() || (k.size() == 2 && k[0] == '\0'));
+    }
 }
 
-// What a run of bytes between two time-outs was read as.
+// ESC [ 0* 21 (; 0* M (: 0* E)? )? ~ somewhere in the bytes: F10's
+// sequence, with leading zeros, an explicit "no modifier" (M empty or 1, or
+// only lock bits: 65, 129, 193) and a press or repeat (E empty, 1 or 2).
+bool holdsF10Sequence(std::string_view s)
+{
+    for (std::size_t at = s.find("\x1b["); at != std::string_view::npos; at = s.find("\x1b[", at + 1)) {
+        std::size_t j = at + 2;
+        while (j < s.size() && s[j] == '0') ++j;
+        if (s.substr(j, 2) != "21") continue;
+        j += 2;
+        const auto number = [&] {
+            long n = -1;
+            for (int digits = 0; j < s.size() && s[j] >= '0' && s[j] <= '9' && digits < 8; ++j, ++digits) n = (n < 0 ? 0 : n * 10) + (s[j] - '0');
+            return n;
+        };
+        if (j < s.size() && s[j] == ';') {
+            ++j;
+            const long m = number();
+            if (m != -1 && m != 1 && m != 65 && m != 129 && m != 193) continue;
+            if (j < s.size() && s[j] == ':') {
+                ++j;
+                const long e = number();
+                if (e != -1 && e != 1 && e != 2) continue;
+            }
+        }
+        if (j < s.size() && s[j] == '~') return true;
+    }
+    return false;
+}
+
+// A run of bytes, and whether the time-out passes after it.
 struct Read {
     std::string bytes;
     bool timeOutAfter = false;
@@ -39,31 +74,46 @@ struct Read {
 
 struct Decoded {
     std::vector<Key> keys;
+    std::vector<TerminalReply> replies;
     std::vector<bool> waitingAtTimeOuts;
 };
 
-// Feeds each stretch between time-outs in reads of `cut` bytes (0: all at once).
+// Feeds the reads as given (cut 0), or each stretch between time-outs in
+// pieces of `cut` bytes (SIZE_MAX: in one piece).
 Decoded decode(const std::vector<Read>& reads, std::size_t cut)
 {
     KeyDecoder decoder;
     Decoded d;
+    auto take = [&] {
+        for (TerminalReply& r : decoder.takeReplies()) d.replies.push_back(std::move(r));
+    };
     std::string stretch;
     auto flush = [&] {
         const std::string_view all = stretch;
-        const std::size_t step = cut == 0 ? all.size() : cut;
-        for (std::size_t at = 0; at < all.size(); at += step) decoder.feed(all.substr(at, step), d.keys);
+        for (std::size_t at = 0; at < all.size(); at += cut) {
+            decoder.feed(all.substr(at, cut), d.keys);
+            take();
+        }
         stretch.clear();
     };
-    for (const Read& r : reads) {
-        stretch += r.bytes;
-        if (!r.timeOutAfter) continue;
-        flush();
+    auto timeOut = [&] {
         d.waitingAtTimeOuts.push_back(decoder.waiting());
         decoder.timePassed(d.keys);
+        take();
+    };
+    for (const Read& r : reads) {
+        if (cut == 0) {
+            decoder.feed(r.bytes, d.keys);
+            take();
+        } else {
+            stretch += r.bytes;
+        }
+        if (!r.timeOutAfter) continue;
+        flush();
+        timeOut();
     }
     flush();
-    d.waitingAtTimeOuts.push_back(decoder.waiting());
-    decoder.timePassed(d.keys);
+    timeOut();
     check(!decoder.waiting());
     return d;
 }
@@ -75,37 +125,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each read starts with a control byte: its length (low 5 bits) and
     // whether the time-out passes after it (bit 7).
     std::vector<Read> reads;
-    std::size_t total = 0;
+    std::string all;
     for (std::size_t i = 0; i < size;) {
         const std::uint8_t control = data[i++];
         const std::size_t n = std::min<std::size_t>(control & 31u, size - i);
         reads.push_back({std::string(reinterpret_cast<const char*>(data + i), n), (control & 0x80u) != 0});
-        total += n;
+        all.append(reads.back().bytes);
         i += n;
     }
 
-    // The reads as the control bytes cut them.
-    KeyDecoder decoder;
-    Decoded asCut;
-    for (const Read& r : reads) {
-        decoder.feed(r.bytes, asCut.keys);
-        if (!r.timeOutAfter) continue;
-        asCut.waitingAtTimeOuts.push_back(decoder.waiting());
-        decoder.timePassed(asCut.keys);
-    }
-    asCut.waitingAtTimeOuts.push_back(decoder.waiting());
-    decoder.timePassed(asCut.keys);
-    check(!decoder.waiting());
-
-    // The same bytes in one read between time-outs, and a byte at a time.
-    const Decoded whole = decode(reads, 0);
+    const Decoded asCut = decode(reads, 0);
+    const Decoded whole = decode(reads, SIZE_MAX);
     const Decoded bytewise = decode(reads, 1);
-    check(asCut.keys == whole.keys);
-    check(bytewise.keys == whole.keys);
-    check(asCut.waitingAtTimeOuts == whole.waitingAtTimeOuts);
-    check(bytewise.waitingAtTimeOuts == whole.waitingAtTimeOuts);
+    for (const Decoded* d : {&asCut, &bytewise}) {
+        check(d->keys == whole.keys);
+        // Replies not taken are kept up to a bound; a single read of more
+        // than that may lose some, which reads taken often do not.
+        if (d->replies.size() < KeyDecoder::mostReplies) check(d->replies == whole.replies);
+        check(d->waitingAtTimeOuts == whole.waitingAtTimeOuts);
+    }
 
     for (const Key& k : whole.keys) checkKey(k);
-    check(whole.keys.size() <= total);
+    bool f10 = false;
+    for (const Key& k : whole.keys) f10 = f10 || k == acidbase::functionKey(10);
+    if (f10) check(holdsF10Sequence(all));
+    check(whole.keys.size() <= all.size());
     return 0;
 }
