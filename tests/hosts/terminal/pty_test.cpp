@@ -75,6 +75,11 @@ public:
             ::close(fd);
             ::close(master_);
             ::close(slave_);
+            // The terminal the tests read back, whatever runs them.
+            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("LANG", "C.UTF-8", 1);
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LC_CTYPE");
             child();
             ::_exit(127);
         }
@@ -86,7 +91,8 @@ public:
         static char term[] = "TERM=xterm-256color";
         // A sound device that is always there, so no notice comes first.
         static char audio[] = "SDL_AUDIODRIVER=dummy";
-        static char* env[] = {colorterm, term, audio, nullptr};
+        static char lang[] = "LANG=C.UTF-8";
+        static char* env[] = {colorterm, term, audio, lang, nullptr};
         std::vector<char> file(path.begin(), path.end());
         file.push_back('\0');
         static char flag[] = "--terminal";
@@ -276,8 +282,11 @@ TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
     EXPECT_TRUE(pty.tracker.cursorVisible);
     EXPECT_EQ(pty.tracker.cursorShape, 0);
     EXPECT_TRUE(pty.tracker.unknown.empty()) << ::testing::PrintToString(pty.tracker.unknown);
-    // The last colours in force were reset before leaving.
-    EXPECT_NE(pty.output.rfind("\x1b[0m"), std::string::npos);
+    // The last thing written gives everything back as xterm-256color's
+    // entry says: colours (sgr0), the cursor's own shape and the cursor
+    // (cnorm), the normal screen (rmcup).
+    const std::string_view giveBack = "\x1b(B\x1b[m\x1b[0 q\x1b[?12l\x1b[?25h\x1b[?1049l\x1b[23;0;0t";
+    EXPECT_TRUE(pty.output.ends_with(giveBack)) << ::testing::PrintToString(pty.output.substr(pty.output.size() - std::min<std::size_t>(pty.output.size(), 80)));
 }
 
 TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
