@@ -166,9 +166,14 @@ void giveBackNow(int budgetMs)
     TerminalState& s = terminalState;
     if (!s.taken) return;
     const ModeBytes& bytes = s.giveBack[static_cast<std::size_t>(s.current.load())];
-    // CAN ends a sequence a frame cut short may have left open.
-    if (s.midFrame) writeNow("\x18", 1, budgetMs);
-    writeNow(bytes.bytes.data(), bytes.size, budgetMs);
+    // One write, one bound. CAN first ends a sequence that a frame cut
+    // short may have left open.
+    std::array<char, modeBytesCapacity + 1> all;
+    std::size_t size = 0;
+    if (s.midFrame) all[size++] = '\x18';
+    std::copy_n(bytes.bytes.begin(), bytes.size, all.begin() + static_cast<std::ptrdiff_t>(size));
+    size += bytes.size;
+    writeNow(all.data(), size, budgetMs);
     ::tcsetattr(s.in, TCSANOW, &s.saved);
     s.taken = 0;
 }
