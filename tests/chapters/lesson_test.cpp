@@ -205,13 +205,15 @@ const std::string markShown = "│ ☺ ║", markBlank = "│   ║";
 // ---------------------------------------------------------------------------
 // One lesson at a time, all four.
 
-struct LessonPlay : ::testing::TestWithParam<const Lesson*> {};
+struct LessonPlay : ::testing::TestWithParam<const Lesson*> {
+    const Lesson& lesson = *GetParam();
+    const Alone& run = unhurried(lesson);
+
+    void SetUp() override { ASSERT_EQ(run.prompts.size(), lesson.pages.size()) << "one prompt a page"; }
+};
 
 TEST_P(LessonPlay, StopsAtEachPagesPromptAndEndsWithItsMark)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
-    ASSERT_EQ(run.prompts.size(), lesson.pages.size()) << "one prompt a page";
     for (const Run::Idle& prompt : run.prompts) EXPECT_TRUE(Run::atContinuePrompt(prompt.screen)) << screenText(prompt.screen);
     EXPECT_EQ(run.end, run.prompts.back().at) << "answered at once, the last prompt is the lesson's end";
     for (int cell = 1; cell <= 12; ++cell)
@@ -220,9 +222,6 @@ TEST_P(LessonPlay, StopsAtEachPagesPromptAndEndsWithItsMark)
 
 TEST_P(LessonPlay, EveryPageStandsAtItsPromptAsLaidOut)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
-    ASSERT_EQ(run.prompts.size(), lesson.pages.size());
     for (std::size_t p = 0; p < lesson.pages.size(); ++p) {
         const Page& page = lesson.pages[p];
         const Screen& s = run.prompts[p].screen;
@@ -240,9 +239,6 @@ TEST_P(LessonPlay, TextOnTheGraphicsScreenOwnsItsCells)
     // A text cell on the graphics screen holds only its glyph, in its colour,
     // and colour 0: no caption, label or prompt lies across a line or the
     // border.
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
-    ASSERT_EQ(run.prompts.size(), lesson.pages.size());
     for (std::size_t p = 0; p < lesson.pages.size(); ++p) {
         const Page& page = lesson.pages[p];
         if (!page.graphics) continue;
@@ -268,9 +264,6 @@ TEST_P(LessonPlay, TextOnTheGraphicsScreenOwnsItsCells)
 
 TEST_P(LessonPlay, DiagramPagesTraceExactlyTheirLinesFromTheNormalPoint)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
-    ASSERT_EQ(run.prompts.size(), lesson.pages.size());
     int diagrams = 0;
     for (std::size_t p = 0; p < lesson.pages.size(); ++p) {
         const Page& page = lesson.pages[p];
@@ -315,9 +308,6 @@ TEST_P(LessonPlay, DiagramPagesTraceExactlyTheirLinesFromTheNormalPoint)
 
 TEST_P(LessonPlay, OtherGraphicsPagesLeaveNothingOfTheDiagram)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
-    ASSERT_EQ(run.prompts.size(), lesson.pages.size());
     for (std::size_t p = 0; p < lesson.pages.size(); ++p) {
         const Page& page = lesson.pages[p];
         if (!page.graphics || !page.traces.empty()) continue;
@@ -329,9 +319,6 @@ TEST_P(LessonPlay, OtherGraphicsPagesLeaveNothingOfTheDiagram)
 
 TEST_P(LessonPlay, EachPageGivesTheSpeakerItsTonesAndRestsInOrder)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
-    ASSERT_EQ(run.prompts.size(), lesson.pages.size());
     for (std::size_t p = 0; p < lesson.pages.size(); ++p) {
         SCOPED_TRACE(lesson.pages[p].name);
         const std::size_t from = run.soundsBefore(p), to = run.prompts[p].sounds;
@@ -346,9 +333,6 @@ TEST_P(LessonPlay, EachPageGivesTheSpeakerItsTonesAndRestsInOrder)
 
 TEST_P(LessonPlay, PagesWaitTheirWholeSecondsBesideTheSounds)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
-    ASSERT_EQ(run.prompts.size(), lesson.pages.size());
     for (std::size_t p = 0; p < lesson.pages.size(); ++p) {
         SCOPED_TRACE(lesson.pages[p].name);
         const double page = secondsOf(run.prompts[p].at - run.pageStart(p));
@@ -363,8 +347,6 @@ TEST_P(LessonPlay, PagesWaitTheirWholeSecondsBesideTheSounds)
 
 TEST_P(LessonPlay, LengthWithPromptsAnsweredAtOnce)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& run = unhurried(lesson);
     int whole = 0;
     Sounds sounds;
     for (const Page& page : lesson.pages) {
@@ -384,8 +366,7 @@ TEST_P(LessonPlay, LengthWithPromptsAnsweredAtOnce)
 
 TEST_P(LessonPlay, AKeyInAWaitCutsThatWaitOnlyAndThePromptStillStops)
 {
-    const Lesson& lesson = *GetParam();
-    const Alone& calm = unhurried(lesson);
+    const Alone& calm = run;
     ASSERT_FALSE(lesson.hurries.empty());
     for (const Hurry& hurry : lesson.hurries) {
         SCOPED_TRACE("a key at " + std::to_string(hurry.at) + " s");
@@ -429,7 +410,6 @@ std::vector<Run::Answer> completeRuns(const Lesson& lesson, int runs)
 
 TEST_P(LessonPlay, TheEndSetsTheMarkAndASecondRunLeavesIt)
 {
-    const Lesson& lesson = *GetParam();
     test::Run r;
     std::vector<Run::Answer> answers{space};  // the title screen's prompt
     for (const Run::Answer& a : completeRuns(lesson, 2)) answers.push_back(a);
@@ -439,14 +419,14 @@ TEST_P(LessonPlay, TheEndSetsTheMarkAndASecondRunLeavesIt)
     ASSERT_EQ(halts.size(), answers.size());
     // The menu before the first run and after each; the prompts between.
     const std::size_t runLength = lesson.pages.size() + 1;
-    for (std::size_t run = 0; run <= 2; ++run) {
-        const std::size_t at = 1 + run * runLength;
-        SCOPED_TRACE("menu " + std::to_string(run));
+    for (std::size_t runs = 0; runs <= 2; ++runs) {
+        const std::size_t at = 1 + runs * runLength;
+        SCOPED_TRACE("after " + std::to_string(runs) + " runs");
         const Screen& s = halts[at].screen;
         ASSERT_TRUE(atMenu(s)) << screenText(s);
         for (const Lesson* other : lessons())
-            EXPECT_EQ(menuMarkOf(s, *other), run > 0 && other == &lesson ? markShown : markBlank) << other->name;
-        if (run == 2) continue;
+            EXPECT_EQ(menuMarkOf(s, *other), runs > 0 && other == &lesson ? markShown : markBlank) << other->name;
+        if (runs == 2) continue;
         for (std::size_t p = 1; p < runLength; ++p) EXPECT_TRUE(Run::atContinuePrompt(halts[at + p].screen)) << p;
     }
     for (int cell = 1; cell <= 12; ++cell)
