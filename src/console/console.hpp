@@ -76,13 +76,14 @@ public:
     const Screen& screen() const { return screen_; }
     const KeyQueue& keyQueue() const { return queue_; }
     Speaker& speaker() { return speaker_; }
-    Host& host() { return host_; }
     Nanos now() { return host_.now(); }
 
 private:
     void stepDone();
     void show() { host_.present(screen_); }
     bool captureKeys();
+    void wait(Nanos deadline);
+    void follow(HostStatus status);
     void waitForSpeaker();
     Key nextTypedKey();
     void showLine(const LineEditor& editor);
