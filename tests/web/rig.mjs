@@ -51,7 +51,11 @@ export async function openTutorial(browser, url, { clock = true, viewport = { wi
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  if (clock) await page.clock.install({ time: 0 });
+  if (clock) {
+    // Paused: virtual time moves only by runFor, however long the test takes.
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
   await page.goto(url);
   await page.waitForFunction(() => window.acidbasePage && window.acidbasePage.draws > 0);
   return { page, context, errors };
@@ -72,7 +76,10 @@ export const screenText = (page) => page.evaluate(() => acidbasePage.text());
 export async function picture(page) {
   const data = await page.evaluate(() => {
     const c = acidbasePage.source;
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
   });
-  return Buffer.from(data);
+  return Buffer.from(data, 'base64');
 }
