@@ -201,9 +201,11 @@ void WebHost::syncSound()
     items.insert(items.end(), bells_.begin(), bells_.end());
     if (items == posted_) return;
     posted_ = items;
-    // Everything still to come, from now on: what was sent before is
-    // replaced, so a dropped queue is silenced too.
-    const std::int64_t first = clock_.sampleAt(t);
+    // Everything still to come, from the start of the current speaker step
+    // (where a tone queued now begins): what was sent before is replaced,
+    // so a dropped queue is silenced too. The worklet plays a little behind
+    // the clock, so it has not reached that point yet.
+    const std::int64_t first = clock_.sampleAt(startOfStep(stepsAt(t)));
     std::int64_t end = std::max(first, renderedTo_);
     for (const SoundItem& item : items) end = std::max(end, clock_.sampleAt(startOfStep(item.end)));
     if (end <= first) return;
