@@ -5,6 +5,7 @@
 #include <cstring>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 namespace acidbase {
 
@@ -45,13 +46,13 @@ void MenuKeyTrap::arm(Key key, std::function<void()> handler)
 bool MenuKeyTrap::swallow(const Key& key)
 {
     if (!enabled_ || key != key_) return false;
-    pending_.store(true);
+    pending_ = true;
     return true;
 }
 
 void MenuKeyTrap::fire()
 {
-    if (suspended_ || !pending_.exchange(false)) return;
+    if (suspended_ || !std::exchange(pending_, false)) return;
     suspended_ = true;
     handler_();
 }
