@@ -37,9 +37,9 @@ BENCHMARK(GraphicsTextRow);
 void StartUpToMenu(benchmark::State& state)
 {
     for (auto _ : state) {
-        HeadlessHost host;
+        headless::HeadlessHost host;
         int idles = 0;
-        host.onIdle = [&](HeadlessHost& h) {
+        host.onIdle = [&](headless::HeadlessHost& h) {
             if (++idles == 2) throw ProgramEnd{0};
             h.press(" ");
         };
@@ -55,11 +55,11 @@ BENCHMARK(StartUpToMenu)->Unit(benchmark::kMicrosecond);
 void AllFourLessons(benchmark::State& state)
 {
     for (auto _ : state) {
-        HeadlessHost host;
+        headless::HeadlessHost host;
         int lesson = 0;
         Tutorial t(host);
         // At the menu prompt the line editor waits; at a continue prompt it does not.
-        host.onIdle = [&](HeadlessHost& h) {
+        host.onIdle = [&](headless::HeadlessHost& h) {
             if (t.screen().typing()) {
                 h.press(std::string(1, static_cast<char>('1' + std::min(lesson, 4))));
                 h.press("\r");

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "console/screen.hpp"
-#include "hosts/window/picture.hpp"
+#include "hosts/picture/picture.hpp"
 
 #include <SDL.h>
 
 namespace {
 
 using namespace acidbase;
+using namespace acidbase::picture;
 
 Screen menuPage()
 {

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The first byte of each chunk: its length (low 5 bits) and whether the
     // time-out passes after it (bit 7).
-    acidbase::KeyDecoder decoder;
+    acidbase::terminal::KeyDecoder decoder;
     std::vector<Key> keys;
     std::string all;
     std::size_t i = 0;

@@ -9,8 +9,8 @@
 #include "hosts/terminal/terminal_host.hpp"
 #include "shell/shell.hpp"
 #ifdef ACIDBASE_HAVE_WINDOW
-#include "hosts/window/speaker_audio.hpp"
-#include "hosts/window/window_host.hpp"
+#include "hosts/audio/sdl_audio_output.hpp"
+#include "hosts/window/run_in_window.hpp"
 #endif
 
 namespace {
@@ -115,27 +115,27 @@ int main(int argc, char** argv)
     }
     const auto program = [consoleOptions](acidbase::Host& host) { return acidbase::runTutorial(host, consoleOptions); };
 #ifdef ACIDBASE_HAVE_WINDOW
-    if (choice == Choice::Window && !acidbase::windowDisplayAvailable()) {
+    if (choice == Choice::Window && !acidbase::window::windowDisplayAvailable()) {
         std::fputs("acidbase: no display to open a window on (DISPLAY is not set); use --terminal\n", stderr);
         return 2;
     }
-    if (choice == Choice::Window || (choice == Choice::Automatic && acidbase::windowDisplayAvailable())) {
-        acidbase::WindowOptions options;
+    if (choice == Choice::Window || (choice == Choice::Automatic && acidbase::window::windowDisplayAvailable())) {
+        acidbase::window::WindowOptions options;
         options.squarePixels = squarePixels;
-        return acidbase::runInWindow(program, options);
+        return acidbase::window::runInWindow(program, options);
     }
     // The terminal plays the speaker through the same audio back end; the
     // notice of a missing device comes before the terminal is taken.
     // Without a terminal the host only says so: no sound to look for then.
-    acidbase::SdlAudioOutput audio;
+    acidbase::audio::SdlAudioOutput audio;
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    return acidbase::runOnTerminal(program, terminal && acidbase::audioDeviceAvailable() ? &audio : nullptr);
+    return acidbase::terminal::runOnTerminal(program, terminal && acidbase::audio::audioDeviceAvailable() ? &audio : nullptr);
 #else
     (void)squarePixels;
     if (choice == Choice::Window) {
         std::fputs("acidbase: this build has no window support (SDL2 was not found); use --terminal\n", stderr);
         return 2;
     }
-    return acidbase::runOnTerminal(program);
+    return acidbase::terminal::runOnTerminal(program);
 #endif
 }

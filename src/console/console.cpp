@@ -44,7 +44,7 @@ void Console::drawFigure(std::string_view commands) { screen_.drawFigure(command
 bool Console::captureKeys()
 {
     arrived_.clear();
-    host_.takeKeys(arrived_);
+    follow(host_.takeKeys(arrived_));
     for (const Key& key : arrived_) {
         if (trap_.swallow(key)) continue;
         if (key.empty()) continue;                         // a modifier alone
@@ -52,6 +52,14 @@ bool Console::captureKeys()
         queue_.push(key);
     }
     return !arrived_.empty();
+}
+
+void Console::wait(Nanos deadline) { follow(host_.waitUntil(deadline)); }
+
+// A display that has gone ends the program wherever it is.
+void Console::follow(HostStatus status)
+{
+    if (status.displayGone) endProgram(status.exitStatus);
 }
 
 void Console::pollEvents()
@@ -85,7 +93,7 @@ void Console::awaitKey()
     for (;;) {
         captureKeys();
         if (!queue_.empty() || (trap_.pending() && !trap_.suspended())) return;
-        host_.waitUntil(forever);
+        wait(forever);
     }
 }
 
@@ -100,7 +108,7 @@ void Console::sleepSeconds(std::int32_t seconds)
     const std::int64_t ticks = (static_cast<std::int64_t>(seconds) * 182 + 5) / 10 * options_.pace;
     const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now()) + ticks);
     while (now() < deadline) {
-        host_.waitUntil(deadline);
+        wait(deadline);
         if (captureKeys()) break;
     }
     stepDone();
@@ -113,7 +121,7 @@ void Console::waitForSpeaker()
     // keys are taken meanwhile but do not end the wait.
     const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - options_.pace);
     while (now() < until) {
-        host_.waitUntil(until);
+        wait(until);
         captureKeys();
     }
 }
@@ -143,7 +151,7 @@ Key Console::nextTypedKey()
     for (;;) {
         captureKeys();
         if (!queue_.empty()) return queue_.pop();
-        host_.waitUntil(forever);
+        wait(forever);
     }
 }
 
@@ -229,7 +237,7 @@ void Console::breakProgram()
     // A short pause, then only a key pressed after it ends the program.
     const Nanos pauseEnd = now() + std::chrono::milliseconds(500) * options_.pace;
     while (now() < pauseEnd) {
-        host_.waitUntil(pauseEnd);
+        wait(pauseEnd);
         captureKeys();
     }
     queue_.clear();

@@ -86,13 +86,14 @@ public:
     const KeyQueue& keyQueue() const { return queue_; }
     Speaker& speaker() { return speaker_; }
     const ConsoleOptions& options() const { return options_; }
-    Host& host() { return host_; }
     Nanos now() { return host_.now(); }
 
 private:
     void stepDone();
     void show() { host_.present(screen_); }
     bool captureKeys();
+    void wait(Nanos deadline);
+    void follow(HostStatus status);
     void waitForSpeaker();
     Key nextTypedKey();
     void showLine(const LineEditor& editor);

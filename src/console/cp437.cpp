@@ -54,42 +54,14 @@ std::string utf8ToCp437(std::string_view in)
 {
     std::string out;
     out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size();) {
-        const auto b = static_cast<unsigned char>(in[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= in.size())
-            throw std::invalid_argument("text is not valid UTF-8");
-        char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k) {
-            const auto cb = static_cast<unsigned char>(in[i + static_cast<std::size_t>(k)]);
-            if ((cb & 0xC0) != 0x80) throw std::invalid_argument("text is not valid UTF-8");
-            c = (c << 6) | (cb & 0x3F);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
-        const auto code = unicodeToCp437(c);
+    while (!in.empty()) {
+        const auto c = decodeUtf8(in);
+        if (!c) throw std::invalid_argument("text is not valid UTF-8");
+        const auto code = unicodeToCp437(*c);
         if (!code) throw std::invalid_argument("text has a character outside code page 437");
         out.push_back(static_cast<char>(*code));
     }
     return out;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 std::string cp437ToUtf8(std::string_view in)

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.hpp"
+
 namespace acidbase {
 
 // The Unicode character that shows the code page 437 glyph of `code`
@@ -20,7 +22,5 @@ std::string utf8ToCp437(std::string_view utf8);
 
 // Each byte as the UTF-8 of its glyph.
 std::string cp437ToUtf8(std::string_view cp437);
-
-void appendUtf8(std::string& out, char32_t c);
 
 } // namespace acidbase

@@ -178,8 +178,7 @@ void Screen::writeCell(int row, int column, std::uint8_t ch)
         const int y0 = (row - 1) * cellHeight;
         for (int y = 0; y < cellHeight; ++y) {
             std::uint8_t* p = &pixels_[static_cast<std::size_t>((y0 + y) * width + x0)];
-            const unsigned bits = g[static_cast<std::size_t>(y)];
-            for (int x = 0; x < cellWidth; ++x) p[x] = (bits & (0x80u >> x)) ? static_cast<std::uint8_t>(foreground_) : 0;
+            for (int x = 0; x < cellWidth; ++x) p[x] = glyphBit(g, y, x) ? static_cast<std::uint8_t>(foreground_) : 0;
         }
     }
     changed();

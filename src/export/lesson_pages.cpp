@@ -46,13 +46,13 @@ std::string menuItemName(const Screen& s, int number)
 std::vector<LessonPage> lessonPages(ConsoleOptions options)
 {
     std::vector<LessonPage> pages;
-    HeadlessHost host;
+    headless::HeadlessHost host;
     int lesson = 0;  // 0 on the title screen
     std::string name;
     int page = 0;
     const Screen* shown = nullptr;
     host.onPresent = [&](const Screen& s) { shown = &s; };
-    host.onIdle = [&](HeadlessHost& h) {
+    host.onIdle = [&](headless::HeadlessHost& h) {
         if (shown == nullptr) throw std::runtime_error("a wait for a key before anything was shown");
         const Screen& s = *shown;
         if (atContinuePrompt(s)) {

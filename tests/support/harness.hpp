@@ -9,6 +9,8 @@
 
 namespace acidbase::test {
 
+using headless::HeadlessHost;
+
 using namespace std::chrono_literals;
 
 inline Nanos seconds(double s) { return Nanos(static_cast<std::int64_t>(s * 1e9)); }

@@ -6,7 +6,7 @@
 
 #include "console/host.hpp"
 
-namespace acidbase {
+namespace acidbase::headless {
 
 // The console would wait for a key that no script will ever press.
 struct HeadlessStall : std::runtime_error {
@@ -35,8 +35,8 @@ public:
     bool scriptEmpty() const { return script_.empty(); }
 
     Nanos now() override { return now_; }
-    void takeKeys(std::vector<Key>& into) override;
-    void waitUntil(Nanos deadline) override;
+    HostStatus takeKeys(std::vector<Key>& into) override;
+    HostStatus waitUntil(Nanos deadline) override;
     void present(const Screen& screen) override;
     void bell() override { ++bells_; }
 
@@ -46,4 +46,4 @@ private:
     std::uint64_t frames_ = 0, bells_ = 0;
 };
 
-} // namespace acidbase
+} // namespace acidbase::headless

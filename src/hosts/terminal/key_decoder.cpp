@@ -7,7 +7,7 @@
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 namespace {
 
 // Longer than any key sequence; what runs on is not a key.
@@ -381,4 +381,4 @@ void KeyDecoder::drain(bool settled, std::vector<Key>& out)
     held_.erase(0, pos);
 }
 
-} // namespace acidbase
+} // namespace acidbase::terminal

@@ -6,7 +6,7 @@
 
 #include "console/host.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 
 // Turns the bytes a terminal sends into keys: printable characters (UTF-8
 // mapped to code page 437), control keys, and the xterm, VT220, rxvt and
@@ -35,4 +35,4 @@ private:
     bool skippingSequence_ = false;
 };
 
-} // namespace acidbase
+} // namespace acidbase::terminal

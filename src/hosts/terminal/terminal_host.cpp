@@ -19,7 +19,7 @@
 #include "hosts/terminal/key_decoder.hpp"
 #include "hosts/terminal/terminal_painter.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 namespace {
 
 // What is undone on the way out: colours, cursor shape, cursor, screen.
@@ -139,12 +139,9 @@ void uninstallHandlers()
     }
 }
 
-// The terminal went away under the program (hang-up with SIGHUP ignored).
-struct TerminalGone {};
-
 class TerminalHost final : public Host {
 public:
-    TerminalHost(AudioOutput* audio, ColourDepth depth) : audio_(audio), painter_(depth), start_(std::chrono::steady_clock::now())
+    TerminalHost(audio::AudioOutput* audio, ColourDepth depth) : audio_(audio), painter_(depth), start_(std::chrono::steady_clock::now())
     {
         readSize();
     }
@@ -153,22 +150,25 @@ public:
 
     Nanos now() override { return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now() - start_); }
 
-    void takeKeys(std::vector<Key>& into) override
+    HostStatus takeKeys(std::vector<Key>& into) override
     {
+        if (gone_) return status();
         readInput();
         settleEscape(now());
         serviceSignals();
         into.insert(into.end(), std::make_move_iterator(ready_.begin()), std::make_move_iterator(ready_.end()));
         ready_.clear();
+        return status();
     }
 
-    void waitUntil(Nanos deadline) override
+    HostStatus waitUntil(Nanos deadline) override
     {
         for (;;) {
+            if (gone_) return status();
             serviceSignals();
-            if (!ready_.empty()) return;
+            if (!ready_.empty()) return status();
             const Nanos t = now();
-            if (t >= deadline) return;
+            if (t >= deadline) return status();
             Nanos wakeAt = deadline;
             if (blinking()) wakeAt = std::min(wakeAt, nextBlinkToggle(t));
             if (decoder_.waiting()) wakeAt = std::min(wakeAt, lastInput_ + KeyDecoder::escTimeout);
@@ -179,19 +179,28 @@ public:
             }
             std::array<pollfd, 2> fds{{{terminalState.in, POLLIN, 0}, {terminalState.wakeRead, POLLIN, 0}}};
             const int n = ::poll(fds.data(), fds.size(), timeout);
-            if (n < 0 && errno != EINTR) throw TerminalGone{};
+            if (n < 0 && errno != EINTR) {
+                gone_ = true;
+                continue;
+            }
             if (n > 0) {
                 if (fds[1].revents & POLLIN) drainWakePipe();
-                if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw TerminalGone{};
+                if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                    gone_ = true;
+                    continue;
+                }
                 if (fds[0].revents & POLLIN) {
                     // Readable again and again with nothing to read: the
                     // terminal has hung up.
                     emptyReads_ = readInput() == 0 ? emptyReads_ + 1 : 0;
-                    if (emptyReads_ >= 3) throw TerminalGone{};
+                    if (emptyReads_ >= 3) {
+                        gone_ = true;
+                        continue;
+                    }
                 }
             }
             settleEscape(now());
-            if (!ready_.empty()) return;
+            if (!ready_.empty()) return status();
             if (blinking() && blinkVisible(now()) != paintedBlinkVisible_) repaint();
         }
     }
@@ -232,6 +241,9 @@ private:
     static constexpr Nanos blinkHalfPeriod = std::chrono::milliseconds(270);
 
     bool blinking() const { return havePicture_ && picture_.blinks && painter_.fits(); }
+    // The terminal went away under the program (hang-up with SIGHUP ignored).
+    HostStatus status() const { return gone_ ? HostStatus::gone(128 + SIGHUP) : HostStatus{}; }
+
     static bool blinkVisible(Nanos t) { return (t / blinkHalfPeriod) % 2 == 0; }
     static Nanos nextBlinkToggle(Nanos t) { return (t / blinkHalfPeriod + 1) * blinkHalfPeriod; }
 
@@ -309,7 +321,7 @@ private:
         }
     }
 
-    AudioOutput* audio_;
+    audio::AudioOutput* audio_;
     bool audioStarted_ = false;
     Painter painter_;
     KeyDecoder decoder_;
@@ -321,6 +333,7 @@ private:
     bool havePicture_ = false;
     bool paintedBlinkVisible_ = true;
     int emptyReads_ = 0;
+    bool gone_ = false;
 };
 
 bool setUp()
@@ -376,7 +389,7 @@ void restore()
 
 } // namespace
 
-int runOnTerminal(const std::function<int(Host&)>& program, AudioOutput* audio)
+int runOnTerminal(const std::function<int(Host&)>& program, audio::AudioOutput* audio)
 {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         std::fputs("acidbase: standard input and output must be a terminal (or use --window)\n", stderr);
@@ -392,9 +405,6 @@ int runOnTerminal(const std::function<int(Host&)>& program, AudioOutput* audio)
     try {
         TerminalHost host(audio, colourDepthFor(std::getenv("COLORTERM")));
         status = program(host);
-    } catch (const TerminalGone&) {
-        restore();
-        return 128 + SIGHUP;
     } catch (...) {
         restore();
         throw;
@@ -403,4 +413,4 @@ int runOnTerminal(const std::function<int(Host&)>& program, AudioOutput* audio)
     return status;
 }
 
-} // namespace acidbase
+} // namespace acidbase::terminal

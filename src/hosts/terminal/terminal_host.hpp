@@ -2,14 +2,14 @@
 #include <functional>
 
 #include "console/host.hpp"
-#include "hosts/audio_output.hpp"
+#include "hosts/audio/audio_output.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 
 // Runs `program` on the terminal of standard input and output, and gives the
 // terminal back exactly as it was on every way out. Returns the program's
 // status, or 2 after a one-line message when there is no terminal.
 // `audio`, when given, plays the speaker.
-int runOnTerminal(const std::function<int(Host&)>& program, AudioOutput* audio = nullptr);
+int runOnTerminal(const std::function<int(Host&)>& program, audio::AudioOutput* audio = nullptr);
 
-} // namespace acidbase
+} // namespace acidbase::terminal

@@ -6,7 +6,7 @@
 #include "console/cp437.hpp"
 #include "console/font.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 namespace {
 
 
@@ -39,9 +39,8 @@ bool cellShowsGlyph(const Screen& screen, int row, int column)
     const auto& pixels = screen.pixels();
     for (int y = 0; y < Screen::cellHeight; ++y) {
         const std::uint8_t* p = &pixels[static_cast<std::size_t>((y0 + y) * Screen::width + x0)];
-        const unsigned bits = g[static_cast<std::size_t>(y)];
         for (int x = 0; x < Screen::cellWidth; ++x) {
-            const std::uint8_t want = (bits & (0x80u >> x)) ? cell.fg : 0;
+            const std::uint8_t want = glyphBit(g, y, x) ? cell.fg : 0;
             if (p[x] != want) return false;
         }
     }
@@ -342,4 +341,4 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
     return out;
 }
 
-} // namespace acidbase
+} // namespace acidbase::terminal

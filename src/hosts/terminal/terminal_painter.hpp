@@ -8,7 +8,7 @@
 
 #include "console/screen.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 
 // One terminal cell as it should look: a character and its two colours.
 struct TermCell {
@@ -95,4 +95,4 @@ private:
     std::optional<CursorShape> shape_;
 };
 
-} // namespace acidbase
+} // namespace acidbase::terminal

@@ -5,7 +5,7 @@
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
 
-namespace acidbase {
+namespace acidbase::window {
 namespace {
 
 bool isModifierAlone(SDL_Scancode code)
@@ -70,24 +70,6 @@ std::optional<int> functionKeyNumber(SDL_Scancode code)
 {
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return 1 + (code - SDL_SCANCODE_F1);
     return std::nullopt;
-}
-
-// One code point from the front of `s`, which moves on; nullopt at the end
-// or on a broken sequence (the rest is dropped).
-std::optional<char32_t> nextCodePoint(const char*& s)
-{
-    const auto b = static_cast<unsigned char>(*s);
-    if (b == 0) return std::nullopt;
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0) return std::nullopt;
-    char32_t c = extra == 0 ? b : (b & (0x3Fu >> extra));
-    for (int k = 1; k <= extra; ++k) {
-        const auto cb = static_cast<unsigned char>(s[k]);
-        if ((cb & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (cb & 0x3Fu);
-    }
-    s += extra + 1;
-    return c;
 }
 
 } // namespace
@@ -160,10 +142,11 @@ void KeyTranslator::textInput(const char* utf8, std::vector<Key>& into)
         textTaken_ = false;
         return;
     }
-    while (const auto c = nextCodePoint(utf8)) {
+    std::string_view text(utf8);
+    while (const auto c = decodeUtf8(text)) {
         const auto code = unicodeToCp437(*c);
         if (code && *code >= 32 && *code != 127) into.push_back(charKey(*code));
     }
 }
 
-} // namespace acidbase
+} // namespace acidbase::window

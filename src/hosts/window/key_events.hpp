@@ -5,7 +5,7 @@
 
 #include "console/host.hpp"
 
-namespace acidbase {
+namespace acidbase::window {
 
 // Turns SDL keyboard events into the console's keys. Printable characters
 // come from SDL_TEXTINPUT, so the keyboard layout, Shift and dead keys
@@ -26,4 +26,4 @@ private:
     bool textTaken_ = false;
 };
 
-} // namespace acidbase
+} // namespace acidbase::window

@@ -1,5 +1,7 @@
 #include "hosts/window/window_host.hpp"
 
+#include "hosts/window/run_in_window.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -9,10 +11,9 @@
 
 #include <SDL_opengl.h>
 
-#include "console/console.hpp"
-#include "hosts/window/sdl_window.hpp"
+#include "console/screen.hpp"
 
-namespace acidbase {
+namespace acidbase::window {
 namespace {
 
 using namespace std::chrono_literals;
@@ -63,11 +64,7 @@ int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& o
         std::fprintf(stderr, "acidbase: %s\n", e.what());
         return 2;
     }
-    try {
-        return program(*host);
-    } catch (const ProgramEnd& end) {
-        return end.status;  // the window was closed under a program that does not catch it
-    }
+    return program(*host);
 }
 
 WindowHost::WindowHost(const WindowOptions& options, bool sound)
@@ -104,7 +101,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     if (!createTextures()) fail("cannot draw in the window");
     updateFrameInterval();
     SDL_StartTextInput();
-    if (sound) audio_ = std::make_unique<SdlAudioOutput>();
+    if (sound) audio_ = std::make_unique<audio::SdlAudioOutput>();
 }
 
 WindowHost::~WindowHost() { release(); }
@@ -175,7 +172,7 @@ void WindowHost::attachSpeaker(Speaker& speaker)
 void WindowHost::bell()
 {
     const std::int64_t at = stepsAt(now());
-    bells_.push_back({at, at + 58, bellFrequency, true});  // a tenth of a second
+    bells_.push_back({at, at + 58, audio::bellFrequency, true});  // a tenth of a second
     syncSound();
 }
 
@@ -209,24 +206,25 @@ void WindowHost::present(const Screen& screen)
     renderIfDue(now());
 }
 
-void WindowHost::takeKeys(std::vector<Key>& into)
+HostStatus WindowHost::takeKeys(std::vector<Key>& into)
 {
     syncSound();
     pumpEvents();
     into.insert(into.end(), keys_.begin(), keys_.end());
     keys_.clear();
-    renderIfDue(now());
+    if (!closed_) renderIfDue(now());
+    return status();
 }
 
-void WindowHost::waitUntil(Nanos deadline)
+HostStatus WindowHost::waitUntil(Nanos deadline)
 {
     syncSound();
     for (;;) {
         pumpEvents();
-        if (!keys_.empty()) return;
+        if (closed_ || !keys_.empty()) return status();
         const Nanos t = now();
         renderIfDue(t);
-        if (t >= deadline) return;
+        if (t >= deadline) return status();
         // Wake for the deadline, a frame held back, or the next blink.
         Nanos wake = deadline;
         if (framePending(t)) wake = std::min(wake, lastFrame_ + frameInterval_);
@@ -249,7 +247,6 @@ void WindowHost::pumpEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
-    if (closed_) throw ProgramEnd{0};
 }
 
 void WindowHost::handle(const SDL_Event& event)
@@ -414,4 +411,4 @@ std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
     return pixels;
 }
 
-} // namespace acidbase
+} // namespace acidbase::window

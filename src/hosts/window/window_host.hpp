@@ -1,20 +1,125 @@
 #pragma once
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "console/host.hpp"
+#include "console/speaker.hpp"
+#include "hosts/audio/sdl_audio_output.hpp"
+#include "hosts/picture/picture.hpp"
+#include "hosts/window/key_events.hpp"
+#include "hosts/window/window_options.hpp"
 
-namespace acidbase {
+namespace acidbase::window {
 
-struct WindowOptions {
-    bool squarePixels = false;
+using namespace picture;
+
+// The window could not be opened.
+struct WindowError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
-// Whether a desktop display can be opened.
-bool windowDisplayAvailable();
+// The console in an SDL window: one 640x350 picture for both screen modes,
+// keys from SDL's keyboard events, the speaker through SDL audio. Runs on
+// the thread that made it, which must be the main thread.
+class WindowHost : public Host {
+public:
+    // Opens the window (throws WindowError when it cannot). Without
+    // `sound` the speaker is not played.
+    explicit WindowHost(const WindowOptions& options, bool sound = true);
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+    ~WindowHost() override;
 
-// Runs `program` in a desktop window with sound; returns its status, or 2
-// after a one-line message when no display can be opened. Closing the
-// window ends the program with status 0.
-int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& options);
+    Nanos now() override;
+    HostStatus takeKeys(std::vector<Key>& into) override;
+    HostStatus waitUntil(Nanos deadline) override;
+    void present(const Screen& screen) override;
+    void bell() override;
+    void attachSpeaker(Speaker& speaker) override;
+    void detachSpeaker() override { speaker_ = nullptr; }
 
-} // namespace acidbase
+    // For tests: called whenever a wait is about to block.
+    std::function<void(WindowHost&)> beforeBlocking;
+    // For tests: draws the last presented screen in `phase` into the
+    // renderer and reads the renderer's output back (0xAARRGGBB), without
+    // showing it; the next frame is drawn as usual again.
+    std::vector<std::uint32_t> readBack(BlinkPhase phase);
+    // Where the picture was last put in the renderer's output.
+    Box pictureRect() const { return box_; }
+    Size outputSize() const;
+    std::string rendererName() const;
+    SDL_Window* window() const { return window_; }
+    std::uint64_t frames() const { return frames_; }
+    // The screen version the window shows.
+    std::uint64_t shownVersion() const { return shownVersion_; }
+    Nanos frameInterval() const { return frameInterval_; }
+    bool soundPlaying() const { return audio_ && audio_->running(); }
+
+private:
+    void release();
+    bool createTextures();
+    void updateFrameInterval();
+    void pumpEvents();
+    HostStatus status() const { return closed_ ? HostStatus::gone(0) : HostStatus{}; }
+    void handle(const SDL_Event& event);
+    void windowChanged();
+    bool pictureStale(Nanos t) const;
+    bool framePending(Nanos t) const { return pictureStale(t) || windowStale_; }
+    void renderIfDue(Nanos t);
+    void render(Nanos t);
+    void updatePicture(BlinkPhase phase);
+    void compose();
+    static BlinkPhase phaseAt(Nanos t);
+    static std::int64_t phaseIndex(Nanos t);
+    void syncSound();
+    std::vector<SoundItem> soundBetween(std::int64_t from, std::int64_t to);
+
+    WindowOptions options_;
+    std::chrono::steady_clock::time_point start_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* screenTexture_ = nullptr;  // the 640x350 picture
+    SDL_Texture* zoomed_ = nullptr;         // the picture at an integer zoom, smoothed from there
+    Zoom zoom_{0, 0};
+    bool targets_ = false;
+    Box box_{0, 0, 0, 0};
+    Nanos frameInterval_{std::chrono::microseconds(16667)};
+
+    const Screen* screen_ = nullptr;
+    std::vector<std::uint32_t> pixels_;  // the picture the texture holds
+    std::vector<std::uint32_t> drawn_;   // the next one, drawn here first
+    bool textureHolds_ = false;          // the texture holds pixels_
+    const Screen* shownScreen_ = nullptr;
+    std::uint64_t shownVersion_ = 0;
+    bool pictureShown_ = false;    // pixels_ hold the screen at shownVersion_
+    std::int64_t shownPhase_ = 0;  // ...in this blink phase
+    bool animated_ = false;        // ...which changes with the phase
+    Box zoomedStale_ = wholePicture;  // what the zoomed picture lacks
+    bool windowStale_ = true;
+    int settleFrames_ = 0;
+    Nanos lastFrame_{std::chrono::hours(-1)};
+    std::uint64_t frames_ = 0;
+
+    KeyTranslator translator_;
+    std::vector<Key> keys_;
+    bool closed_ = false;
+
+    // The speaker's schedule as last seen on this thread: the audio thread
+    // reads this copy, never the console's speaker, which dies with the
+    // console while the device may still run.
+    Speaker* speaker_ = nullptr;
+    std::unique_ptr<audio::SdlAudioOutput> audio_;
+    std::mutex soundMutex_;
+    std::vector<SoundItem> sound_;
+    std::vector<SoundItem> bells_;
+};
+
+} // namespace acidbase::window

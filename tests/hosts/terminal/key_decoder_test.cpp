@@ -7,7 +7,7 @@
 
 #include "console/keys.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 namespace {
 
 // Feeds each chunk as one read, then lets the Esc time-out pass.
@@ -140,4 +140,4 @@ TEST(KeyDecoder, KeysAroundGarbageSurvive)
 }
 
 } // namespace
-} // namespace acidbase
+} // namespace acidbase::terminal

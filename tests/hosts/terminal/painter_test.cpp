@@ -9,7 +9,7 @@
 #include "kit/diagram.hpp"
 #include "support/harness.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 namespace {
 
 using test::Tracker;
@@ -290,4 +290,4 @@ TEST_F(DiagramPage, DrawsWholeAndThenOnlyTheChange)
 }
 
 } // namespace
-} // namespace acidbase
+} // namespace acidbase::terminal

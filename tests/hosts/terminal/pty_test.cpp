@@ -25,7 +25,7 @@
 #include "hosts/terminal/terminal_host.hpp"
 #include "hosts/terminal/tracker.hpp"
 
-namespace acidbase {
+namespace acidbase::terminal {
 namespace {
 
 using namespace std::chrono_literals;
@@ -404,11 +404,11 @@ TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)
             // Waits for keys until Enter; reports them as text on the screen.
             std::vector<Key> keys;
             const Nanos start = host.now();
-            host.waitUntil(start + std::chrono::milliseconds(100));
+            (void)host.waitUntil(start + std::chrono::milliseconds(100));
             const bool waited = host.now() - start >= std::chrono::milliseconds(99);
             for (int i = 0; i < 200 && (keys.empty() || keys.back() != "\r"); ++i) {
-                host.waitUntil(forever);
-                host.takeKeys(keys);
+                (void)host.waitUntil(forever);
+                (void)host.takeKeys(keys);
             }
             Screen s;
             std::string line = waited ? "W" : "w";
@@ -434,4 +434,4 @@ TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)
 }
 
 } // namespace
-} // namespace acidbase
+} // namespace acidbase::terminal

@@ -10,6 +10,8 @@
 namespace acidbase::test {
 namespace {
 
+using namespace window;
+
 std::string show(const std::vector<Key>& keys)
 {
     std::string out;

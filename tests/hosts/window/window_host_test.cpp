@@ -12,15 +12,19 @@
 #include <vector>
 
 #include "console/keys.hpp"
-#include "hosts/window/sdl_window.hpp"
+#include "hosts/window/run_in_window.hpp"
+#include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"
-#include "leak_check.hpp"
+#include "hosts/sdl/leak_check.hpp"
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
 
 namespace acidbase::test {
 namespace {
+
+using namespace window;
+using namespace picture;
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,11 +101,11 @@ class QuickClockHost : public WindowHost {
 public:
     using WindowHost::WindowHost;
     Nanos now() override { return now_; }
-    void waitUntil(Nanos deadline) override
+    HostStatus waitUntil(Nanos deadline) override
     {
         if (deadline == forever) return WindowHost::waitUntil(deadline);
         now_ = std::max(now_, deadline);
-        WindowHost::waitUntil(now_);  // shows what is due, takes events
+        return WindowHost::waitUntil(now_);  // shows what is due, takes events
     }
 
 private:
@@ -129,7 +133,7 @@ void resize(WindowHost& host, int w, int h)
     const auto giveUp = Clock::now() + std::chrono::seconds(3);
     std::vector<Key> keys;
     while (!(host.outputSize() == Size{w, h}) && Clock::now() < giveUp) {
-        host.takeKeys(keys);
+        EXPECT_FALSE(host.takeKeys(keys).displayGone);
         SDL_Delay(5);
     }
     ASSERT_EQ(host.outputSize(), (Size{w, h}));
@@ -321,7 +325,7 @@ TEST_F(WindowTest, KeysPushedThroughSdlArriveAsKeyTexts)
     pushKey(host, SDL_SCANCODE_UP, SDLK_UP);
     pushKey(host, SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);
     std::vector<Key> keys;
-    host.takeKeys(keys);
+    EXPECT_FALSE(host.takeKeys(keys).displayGone);
     const std::vector<Key> want = {Key{}, "A", functionKey(1), Key{'\0', '\x44'}, extendedKey(scan::Up), charKey(3)};
     EXPECT_EQ(keys, want);
 }
@@ -337,12 +341,12 @@ TEST_F(WindowTest, AKeyEndsAWaitAtOnce)
         SDL_PushEvent(&e);
     });
     const auto before = Clock::now();
-    host.waitUntil(host.now() + std::chrono::seconds(20));
+    EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::seconds(20)).displayGone);
     const auto waited = Clock::now() - before;
     student.join();
     EXPECT_LT(waited, std::chrono::seconds(5));
     std::vector<Key> keys;
-    host.takeKeys(keys);
+    EXPECT_FALSE(host.takeKeys(keys).displayGone);
     EXPECT_EQ(keys, std::vector<Key>{Key{}});
 }
 
@@ -406,7 +410,7 @@ TEST_F(WindowTest, ShowsNoFasterThanTheDisplayButTheLastChangeWithinAFrame)
     const auto drawn = host.frames() - framesBefore;
     EXPECT_LE(drawn, static_cast<std::uint64_t>(took / host.frameInterval()) + 2) << "in " << std::chrono::duration<double>(took).count() << " s";
     // A wait shows what the last operation changed, within a frame.
-    host.waitUntil(host.now() + 3 * host.frameInterval());
+    EXPECT_FALSE(host.waitUntil(host.now() + 3 * host.frameInterval()).displayGone);
     EXPECT_EQ(host.shownVersion(), t.screen().version());
 }
 
@@ -421,18 +425,18 @@ TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
     // the frame each asks for) late. Bounded to two seconds.
     std::uint64_t frames = host.frames();
     for (int i = 0; i < 10; ++i) {
-        host.waitUntil(host.now() + std::chrono::milliseconds(200));
+        EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(200)).displayGone);
         if (host.frames() == frames) break;
         frames = host.frames();
     }
-    host.waitUntil(host.now() + std::chrono::milliseconds(600));
+    EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(600)).displayGone);
     EXPECT_EQ(host.frames(), frames) << "nothing changed, nothing drawn";
 
     t.setColor(30);
     t.printText("blinking");
-    host.waitUntil(host.now() + std::chrono::milliseconds(100));
+    EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(100)).displayGone);
     frames = host.frames();
-    host.waitUntil(host.now() + std::chrono::milliseconds(600));
+    EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(600)).displayGone);
     // 0.6 s is two or three turns of the blink.
     EXPECT_GE(host.frames() - frames, 2u);
     EXPECT_LE(host.frames() - frames, 4u);

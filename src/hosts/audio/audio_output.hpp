@@ -4,8 +4,10 @@
 #include "console/clock.hpp"
 
 namespace acidbase {
-
 class Speaker;
+}
+
+namespace acidbase::audio {
 
 // Renders the speaker schedule as sound on a device of its own thread.
 // Shared by the window and the terminal host.
@@ -19,4 +21,4 @@ public:
     virtual void stop() = 0;
 };
 
-} // namespace acidbase
+} // namespace acidbase::audio

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "leak_check.hpp"
+#include "hosts/sdl/leak_check.hpp"
 
 #ifdef ACIDBASE_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions()

@@ -1,4 +1,4 @@
-#include "hosts/window/picture.hpp"
+#include "hosts/picture/picture.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "console/font.hpp"
 
-namespace acidbase {
+namespace acidbase::picture {
 
 std::uint32_t argb(Rgb colour)
 {
@@ -38,8 +38,7 @@ void drawTextScreen(const Screen& screen, BlinkPhase phase, std::span<std::uint3
             const std::uint32_t fg = colours[cell.fg & 15u], bg = colours[cell.bg & 7u];
             std::uint32_t* at = out.data() + static_cast<std::size_t>((row - 1) * Screen::cellHeight * pictureWidth + (column - 1) * Screen::cellWidth);
             for (int line = 0; line < Screen::cellHeight; ++line, at += pictureWidth) {
-                const unsigned bits = hidden ? 0u : glyph[static_cast<std::size_t>(line)];
-                for (int x = 0; x < Screen::cellWidth; ++x) at[x] = (bits & (0x80u >> x)) ? fg : bg;
+                for (int x = 0; x < Screen::cellWidth; ++x) at[x] = !hidden && glyphBit(glyph, line, x) ? fg : bg;
             }
         }
     }
@@ -152,4 +151,4 @@ Size defaultWindowSize(int usableWidth, int usableHeight, bool squarePixels)
     return {box.w, box.h};
 }
 
-} // namespace acidbase
+} // namespace acidbase::picture

@@ -4,7 +4,7 @@
 
 #include "console/screen.hpp"
 
-namespace acidbase {
+namespace acidbase::picture {
 
 // The one picture of both modes: 640x350 pixels, each 0xAARRGGBB.
 inline constexpr int pictureWidth = Screen::width, pictureHeight = Screen::height;
@@ -66,4 +66,4 @@ struct Size {
 };
 Size defaultWindowSize(int usableWidth, int usableHeight, bool squarePixels);
 
-} // namespace acidbase
+} // namespace acidbase::picture

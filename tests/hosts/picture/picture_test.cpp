@@ -4,10 +4,12 @@
 
 #include "console/font.hpp"
 #include "console/screen.hpp"
-#include "hosts/window/picture.hpp"
+#include "hosts/picture/picture.hpp"
 
 namespace acidbase::test {
 namespace {
+
+using namespace picture;
 
 constexpr std::uint32_t black = 0xFF000000u, blue = 0xFF0000AAu, darkBlue = 0xFF000055u, green = 0xFF00AA00u;
 constexpr std::uint32_t red = 0xFFAA0000u, lightRed = 0xFFFF5555u, yellow = 0xFFFFFF55u, white = 0xFFFFFFFFu;

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace acidbase::window {
+
+struct WindowOptions {
+    bool squarePixels = false;
+};
+
+} // namespace acidbase::window

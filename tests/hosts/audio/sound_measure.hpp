@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace acidbase::test {
+
+// Where the sound is, and how often it changes sign in there.
+struct Sound {
+    std::int64_t first = -1, last = -1;  // the first and last sounding sample
+    int signChanges = 0;
+    std::int64_t length() const { return first < 0 ? 0 : last - first + 1; }
+};
+
+inline Sound measure(const std::vector<std::int16_t>& s, std::int64_t from = 0, std::int64_t to = -1)
+{
+    if (to < 0) to = static_cast<std::int64_t>(s.size());
+    Sound m;
+    int sign = 0;
+    for (std::int64_t i = from; i < to; ++i) {
+        const std::int16_t v = s[static_cast<std::size_t>(i)];
+        if (v == 0) continue;
+        if (m.first < 0) m.first = i;
+        m.last = i;
+        const int now = v > 0 ? 1 : -1;
+        if (sign != 0 && now != sign) ++m.signChanges;
+        sign = now;
+    }
+    return m;
+}
+
+} // namespace acidbase::test
