@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "export/page_text.hpp"
@@ -139,47 +140,62 @@ std::string lessonsMarkdown(const std::vector<LessonPage>& pages)
 
 ExportResult exportHandouts(const fs::path& dir, bool force, ConsoleOptions options)
 {
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    std::vector<LessonPage> pages;
     try {
-        const std::vector<LessonPage> pages = lessonPages(options);
-        for (const LessonPage& page : pages) {
-            const RgbImage picture = screenImage(page.screen);
-            for (const bool fourThirds : {false, true}) {
-                std::vector<std::uint8_t> png = encodePng(fourThirds ? fourThirdsImage(picture) : picture);
-                if (png.empty()) return failure("the picture " + pictureFileName(page, fourThirds) + " could not be encoded");
-                files.emplace_back(pictureFileName(page, fourThirds), std::move(png));
-            }
-        }
-        const std::string md = lessonsMarkdown(pages);
-        files.emplace_back("lessons.md", std::vector<std::uint8_t>(md.begin(), md.end()));
+        pages = lessonPages(options);
     } catch (const std::exception& e) {
         return failure(std::string("the lessons could not be run for the handouts: ") + e.what());
     }
+    std::vector<std::string> names;
+    for (const LessonPage& page : pages) {
+        names.push_back(pictureFileName(page, false));
+        names.push_back(pictureFileName(page, true));
+    }
+    names.emplace_back("lessons.md");
 
+    // The folder and what is in it are looked at before any work is done.
     std::error_code error;
     fs::create_directories(dir, error);
     if (error || !fs::is_directory(dir, error))
         return failure("cannot make the folder " + dir.string() + ": " + (error ? error.message() : "a file of that name is in the way"));
     if (!force) {
-        for (const auto& [name, bytes] : files) {
+        for (const std::string& name : names) {
             if (fs::symlink_status(dir / name, error).type() != fs::file_type::not_found)
                 return failure((dir / name).string() + " is already there; --force replaces it");
         }
     }
+
+    // Each page's two pictures are encoded on a thread of their own.
+    std::vector<std::vector<std::uint8_t>> contents(names.size());
+    {
+        std::vector<std::jthread> encoders;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            encoders.emplace_back([&, i] {
+                const RgbImage picture = screenImage(pages[i].screen);
+                contents[2 * i] = encodePng(picture);
+                contents[2 * i + 1] = encodePng(fourThirdsImage(picture));
+            });
+        }
+    }
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        if (contents[i].empty()) return failure("the picture " + names[i] + " could not be encoded");
+    const std::string md = lessonsMarkdown(pages);
+    contents.back().assign(md.begin(), md.end());
 
     std::vector<fs::path> written;
     const auto removeWritten = [&] {
         for (const fs::path& path : written) fs::remove(path, error);
     };
     const std::string suffix = "." + std::to_string(getpid()) + ".part";
-    for (const auto& [name, bytes] : files) {
-        const fs::path temporary = dir / ("." + name + suffix);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const fs::path temporary = dir / ("." + names[i] + suffix);
+        const std::vector<std::uint8_t>& bytes = contents[i];
         // "x": never onto a file that is there.
         std::FILE* file = std::fopen(temporary.c_str(), "wbx");
         if (file == nullptr) {
             const int cause = errno;
             removeWritten();
-            return failure("cannot write " + (dir / name).string() + ": " + std::strerror(cause));
+            return failure("cannot write " + (dir / names[i]).string() + ": " + std::strerror(cause));
         }
         written.push_back(temporary);
         const bool full = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -187,16 +203,16 @@ ExportResult exportHandouts(const fs::path& dir, bool force, ConsoleOptions opti
         if (std::fclose(file) != 0 || !full) {
             const int closeCause = errno;
             removeWritten();
-            return failure("cannot write " + (dir / name).string() + ": " + std::strerror(full ? closeCause : cause));
+            return failure("cannot write " + (dir / names[i]).string() + ": " + std::strerror(full ? closeCause : cause));
         }
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        fs::rename(written[i], dir / files[i].first, error);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        fs::rename(written[i], dir / names[i], error);
         if (error) {
             const std::string message = error.message();
             written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i));
             removeWritten();
-            return failure("cannot write " + (dir / files[i].first).string() + ": " + message);
+            return failure("cannot write " + (dir / names[i]).string() + ": " + message);
         }
     }
     return {};
