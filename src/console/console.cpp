@@ -105,8 +105,11 @@ void Console::sleepSeconds(std::int32_t seconds)
     }
     // Keys that went down before the wait began do not end it.
     captureKeys();
-    const std::int64_t ticks = (static_cast<std::int64_t>(seconds) * 182 + 5) / 10 * options_.pace;
-    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now()) + ticks);
+    const std::int64_t ticks = (static_cast<std::int64_t>(seconds) * 182 + 5) / 10;
+    // At a slower pace the ticks are as many times longer, so the first
+    // tick falls where it would and the page stretches exactly.
+    const int pace = options_.pace;
+    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now() / pace) + ticks) * pace;
     while (now() < deadline) {
         wait(deadline);
         if (captureKeys()) break;

@@ -53,7 +53,7 @@ void titleScreen(Tutorial& t)
     if (t.options().pace != 1) {
         // Only a pace asked for is shown; the cursor goes back for the prompt.
         const std::string pace = "Pace: " + std::to_string(t.options().pace) + " times slower";
-        t.locate(11, 41 - static_cast<int>(pace.size()) / 2);
+        t.locate(11, (Screen::columns - static_cast<int>(pace.size())) / 2 + 1);
         t.printText(pace);
         t.locate(10, 1);
     }
