@@ -20,19 +20,20 @@ void check(bool ok)
     if (!ok) std::abort();
 }
 
-// One character of code page 437 (never code 0), or code 0 and a scan code.
+// One character of code page 437 (never code 0), code 0 and a scan code
+// (Ctrl+Break being 0, 0), or empty: a key that went down and gives none.
 void checkKey(const Key& k)
 {
-    check(!k.empty());
     if (k.size() == 1) {
         check(k[0] != '\0');
     } else {
-        check(k.size() == 2 && k[0] == '\0' && k[1] != '\0');
+        check(k.empty() || (k.size() == 2 && k[0] == '\0'));
     }
 }
 
-// ESC [ 0* 21 (; 0* 1? )? ~ somewhere in the bytes: F10's sequence, with
-// leading zeros and an explicit "no modifier" allowed.
+// ESC [ 0* 21 (; 0* M (: 0* E)? )? ~ somewhere in the bytes: F10's
+// sequence, with leading zeros, an explicit "no modifier" (M empty or 1, or
+// only lock bits: 65, 129, 193) and a press or repeat (E empty, 1 or 2).
 bool holdsF10Sequence(std::string_view s)
 {
     for (std::size_t at = s.find("\x1b["); at != std::string_view::npos; at = s.find("\x1b[", at + 1)) {
@@ -40,10 +41,20 @@ bool holdsF10Sequence(std::string_view s)
         while (j < s.size() && s[j] == '0') ++j;
         if (s.substr(j, 2) != "21") continue;
         j += 2;
+        const auto number = [&] {
+            long n = -1;
+            for (int digits = 0; j < s.size() && s[j] >= '0' && s[j] <= '9' && digits < 8; ++j, ++digits) n = (n < 0 ? 0 : n * 10) + (s[j] - '0');
+            return n;
+        };
         if (j < s.size() && s[j] == ';') {
             ++j;
-            while (j < s.size() && s[j] == '0') ++j;
-            if (j < s.size() && s[j] == '1') ++j;
+            const long m = number();
+            if (m != -1 && m != 1 && m != 65 && m != 129 && m != 193) continue;
+            if (j < s.size() && s[j] == ':') {
+                ++j;
+                const long e = number();
+                if (e != -1 && e != 1 && e != 2) continue;
+            }
         }
         if (j < s.size() && s[j] == '~') return true;
     }

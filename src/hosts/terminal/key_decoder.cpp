@@ -10,19 +10,31 @@
 namespace acidbase::terminal {
 namespace {
 
-// Longer than any key sequence; what runs on is not a key.
-constexpr std::size_t longestSequence = 32;
+constexpr std::size_t longestSequence = KeyDecoder::longestSequence;
 
 // The outcome of looking at the front of the held bytes.
 struct Match {
     bool complete = true;  // false: the bytes so far may still become a key
     std::size_t used = 0;  // bytes taken when complete
-    Key key;               // empty: the bytes give no key
+    Key key;
+    bool press = false;    // a key went down: `key` is given even when empty
     bool skipRest = false; // an over-long sequence: drop up to its final byte
+    std::optional<TerminalReply> reply;
+    std::optional<TerminalReply::Kind> string; // a control string begins after `used`
 };
 
-Match needMore() { return Match{false, 0, {}, false}; }
-Match take(std::size_t used, Key key = {}) { return Match{true, used, std::move(key), false}; }
+Match needMore() { return Match{false, 0, {}, false, false, {}, {}}; }
+Match take(std::size_t used, Key key = {})
+{
+    const bool press = !key.empty();
+    return Match{true, used, std::move(key), press, false, {}, {}};
+}
+// A press that may give no key (an empty one).
+Match pressed(std::size_t used, std::optional<Key> key)
+{
+    if (!key) return take(used);
+    return Match{true, used, std::move(*key), true, false, {}, {}};
+}
 
 // Modifier bits of the xterm parameter (value - 1).
 constexpr int shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
@@ -143,14 +155,180 @@ std::optional<Params> readParams(std::string_view text)
     return p;
 }
 
-// Modifier bits from an xterm modifier parameter (1 = none).
+// The kitty protocol's modifier parameter (1 + bits: Shift 1, Alt 2, Ctrl 4,
+// Super 8, Hyper 16, Meta 32, Caps Lock 64, Num Lock 128) as xterm's bits;
+// Meta counts as Alt, Super, Hyper and the locks count for nothing.
+std::optional<int> kittyModifiers(long parameter)
+{
+    if (parameter < 1 || parameter > 256) return std::nullopt;
+    const long bits = parameter - 1;
+    int mods = 0;
+    if (bits & 1) mods |= shiftBit;
+    if (bits & (2 | 32)) mods |= altBit;
+    if (bits & 4) mods |= ctrlBit;
+    return mods;
+}
+
+// Modifier bits from an xterm modifier parameter (1 = none); beyond 16
+// only the kitty protocol's lock bits can have been added.
 std::optional<int> modifierBits(long parameter)
 {
-    if (parameter < 1 || parameter > 16) return std::nullopt;
+    if (parameter > 16) return kittyModifiers(parameter);
+    if (parameter < 1) return std::nullopt;
     return static_cast<int>(parameter - 1);
 }
 
-Key decodeCsi(std::string_view params, char final)
+
+// Parameters with sub-parameters, "a:b:c;d:e;f": at most three fields of at
+// most eight values of at most seven digits each; an empty value is absent.
+struct Field {
+    std::array<long, 8> value{};
+    std::array<bool, 8> given{};
+    std::size_t count = 0;
+    long get(std::size_t i, long absent) const { return i < count && given[i] ? value[i] : absent; }
+};
+struct Fields {
+    std::array<Field, 3> field{};
+    std::size_t count = 0;
+};
+
+std::optional<Fields> readFields(std::string_view text)
+{
+    Fields f;
+    f.count = 1;
+    f.field[0].count = 1;
+    std::size_t digits = 0;
+    for (char ch : text) {
+        Field& cur = f.field[f.count - 1];
+        if (ch == ';') {
+            if (f.count == f.field.size()) return std::nullopt;
+            f.field[f.count++].count = 1;
+            digits = 0;
+        } else if (ch == ':') {
+            if (cur.count == cur.value.size()) return std::nullopt;
+            ++cur.count;
+            digits = 0;
+        } else if (ch >= '0' && ch <= '9' && ++digits <= 7) {
+            const std::size_t i = cur.count - 1;
+            cur.value[i] = (cur.given[i] ? cur.value[i] * 10 : 0) + (ch - '0');
+            cur.given[i] = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return f;
+}
+
+// Press 1 and repeat 2 are presses; release 3 and anything else are not.
+bool isPress(long eventType) { return eventType == 1 || eventType == 2; }
+
+// Ctrl with a character as a PC gives it (letters 1 to 26 and the five
+// signs of codes 27 to 31); nullopt when it gives none.
+std::optional<std::uint8_t> ctrlCode(char32_t c)
+{
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 'a' + 1);
+    if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(c - 'A' + 1);
+    switch (c) {
+    case '[': return 27;
+    case '\\': return 28;
+    case ']': return 29;
+    case '6': case '^': return 30;
+    case '-': case '_': return 31;
+    default: return std::nullopt;
+    }
+}
+
+// Alt with a character as a PC gives it: letters, digits, - and =.
+std::optional<Key> altKey(char32_t c)
+{
+    if (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return extendedKey(letterScanCode(static_cast<char>(c)));
+    if (c >= '1' && c <= '9') return extendedKey(static_cast<std::uint8_t>(120 + (c - '1')));
+    if (c == '0') return extendedKey(129);
+    if (c == '-') return extendedKey(130);
+    if (c == '=') return extendedKey(131);
+    return std::nullopt;
+}
+
+// The keys of the kitty protocol's private-use codes that a PC keyboard has.
+std::optional<Key> kittyFunctional(long code, int mods)
+{
+    static constexpr Named keypadNamed[] = {Named::Left,   Named::Right,    Named::Up,   Named::Down,   Named::PageUp,
+                                            Named::PageDown, Named::Home, Named::End, Named::Insert, Named::Delete};
+    static constexpr std::string_view keypadSigns = "./*-+\r=,";  // 57409-57416
+    if (code >= 57399 && code <= 57408) return charKey(static_cast<std::uint8_t>('0' + (code - 57399)));
+    if (code >= 57409 && code <= 57416) return charKey(static_cast<std::uint8_t>(keypadSigns[static_cast<std::size_t>(code - 57409)]));
+    if (code >= 57417 && code <= 57426) return withModifiers(scanSet(keypadNamed[code - 57417]), mods);
+    // Ctrl+Pause is Ctrl+Break.
+    if (code == 57362 && (mods & ctrlBit)) return ctrlBreakKey;
+    // Modifiers and locks alone, and the keys a PC lacks: a key went down,
+    // but it gives none.
+    return Key{};
+}
+
+// CSI code[:shifted[:base]] ; mods[:event] ; text u
+std::optional<Key> decodeKittyU(const Fields& f)
+{
+    const long code = f.field[0].get(0, -1);
+    const long shifted = f.field[0].get(1, -1);
+    const auto mods = kittyModifiers(f.field[1].get(0, 1));
+    if (code < 0 || !mods || !isPress(f.field[1].get(1, 1))) return std::nullopt;
+    const bool shift = (*mods & shiftBit) != 0, alt = (*mods & altBit) != 0, ctrl = (*mods & ctrlBit) != 0;
+    switch (code) {
+    case 13: return charKey('\r');
+    case 9: return shift ? extendedKey(scan::ShiftTab) : charKey('\t');
+    case 8: case 127: return charKey(8);
+    case 27: return charKey(27);
+    default: break;
+    }
+    if (code >= 57344 && code <= 63743) return kittyFunctional(code, *mods);
+    if (code < 32 || code > 0x10FFFF) return std::nullopt;
+    const auto c = static_cast<char32_t>(code);
+    if (ctrl && alt) return Key{};
+    if (ctrl) {
+        const auto k = ctrlCode(c);
+        return k ? charKey(*k) : Key{};
+    }
+    if (alt) return altKey(c).value_or(Key{});
+    // The text the key makes, where the terminal says it (several characters
+    // come as one string here, and go out as keys one by one); else the
+    // shifted key, else the key itself (made a capital by Shift).
+    Key text;
+    const Field& t = f.field[2];
+    if (f.count >= 3) {
+        for (std::size_t i = 0; i < t.count; ++i) {
+            if (!t.given[i]) continue;
+            const auto ch = unicodeToCp437(static_cast<char32_t>(t.value[i]));
+            if (ch && *ch >= 32) text += static_cast<char>(*ch);
+        }
+        return text;
+    }
+    char32_t made = c;
+    if (shift && shifted >= 32) made = static_cast<char32_t>(shifted);
+    else if (shift && c >= 'a' && c <= 'z') made = c - 'a' + 'A';
+    const auto ch = unicodeToCp437(made);
+    if (ch && *ch >= 32) return charKey(*ch);
+    return Key{};
+}
+
+// The "~" and letter forms with sub-parameters or event types:
+// CSI n ; mods[:event] ~ and CSI 1 ; mods[:event] X.
+std::optional<Key> decodeKittyLegacy(const Fields& f, char final)
+{
+    if (f.count > 2 || f.field[0].count > 1) return std::nullopt;
+    const auto mods = modifierBits(f.field[1].get(0, 1));
+    if (!mods || !isPress(f.field[1].get(1, 1))) return std::nullopt;
+    const long n = f.field[0].get(0, 1);
+    std::optional<ScanSet> set;
+    if (final == '~') {
+        set = tildeKey(n);
+    } else if (n == 1) {
+        set = letterKey(final);
+    }
+    if (!set) return std::nullopt;
+    return withModifiers(*set, *mods);
+}
+
+Key decodeLegacyCsi(std::string_view params, char final)
 {
     const auto p = readParams(params);
     if (!p) return {};
@@ -180,6 +358,22 @@ Key decodeCsi(std::string_view params, char final)
     const auto bits = modifierBits(p->second);
     if (!bits) return {};
     return withModifiers(*set, *bits);
+}
+
+// A key that went down (possibly giving none), or nullopt for no key.
+std::optional<Key> decodeCsi(std::string_view params, char final)
+{
+    const bool kitty = final == 'u' || params.find(':') != std::string_view::npos;
+    if (kitty) {
+        const auto f = readFields(params);
+        if (!f) return std::nullopt;
+        if (final == 'u') return decodeKittyU(*f);
+        if (final == '~' || letterKey(final)) return decodeKittyLegacy(*f, final);
+        return std::nullopt;
+    }
+    Key k = decodeLegacyCsi(params, final);
+    if (k.empty()) return std::nullopt;
+    return k;
 }
 
 Key decodeSs3(std::string_view params, char final)
@@ -218,6 +412,14 @@ bool isParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
+// A sequence that is no key: the terminal's reply (or a key we do not know).
+Match reply(std::size_t used, std::string_view b)
+{
+    Match m = take(used);
+    m.reply = TerminalReply{TerminalReply::Kind::Csi, std::string(b.substr(2, used - 2))};
+    return m;
+}
+
 // ESC [ ... : `b` starts with the two introducer bytes.
 Match matchCsi(std::string_view b, bool settled)
 {
@@ -232,20 +434,26 @@ Match matchCsi(std::string_view b, bool settled)
     bool intermediates = false;
     for (std::size_t j = 2; j < b.size(); ++j) {
         const auto x = static_cast<unsigned char>(b[j]);
-        if (j >= longestSequence) return Match{true, j, {}, true};
+        if (j >= longestSequence) return Match{true, j, {}, false, true, {}, {}};
         if (isParameterByte(x) && !intermediates) continue;
-        // rxvt ends Shift with an editing key in "$".
-        if (x == '$' && !intermediates && j > 2) return take(j + 1, decodeCsi(b.substr(2, j - 2), '$'));
+        // rxvt ends Shift with an editing key in "$" (a reply may have "$"
+        // as an intermediate byte before its final one).
+        if (x == '$' && !intermediates && j > 2 && (j + 1 == b.size() || !isFinalByte(static_cast<unsigned char>(b[j + 1])))) {
+            if (j + 1 == b.size() && !settled) return needMore();
+            const auto k = decodeCsi(b.substr(2, j - 2), '$');
+            return k ? pressed(j + 1, k) : reply(j + 1, b);
+        }
         if (isIntermediateByte(x)) {
             intermediates = true;
             continue;
         }
         if (isFinalByte(x)) {
-            if (intermediates) return take(j + 1);
+            if (intermediates) return reply(j + 1, b);
             const std::string_view params = b.substr(2, j - 2);
             // Private parameters (mouse, replies) are no keys.
-            if (!params.empty() && !(params[0] >= '0' && params[0] <= ';')) return take(j + 1);
-            return take(j + 1, decodeCsi(params, static_cast<char>(x)));
+            if (!params.empty() && !(params[0] >= '0' && params[0] <= ';')) return reply(j + 1, b);
+            const auto k = decodeCsi(params, static_cast<char>(x));
+            return k ? pressed(j + 1, k) : reply(j + 1, b);
         }
         // Not part of a sequence: drop what came before, read this afresh.
         return take(j);
@@ -259,12 +467,24 @@ Match matchSs3(std::string_view b, bool settled)
     if (b.size() == 2) return settled ? take(2, extendedKey(letterScanCode('O'))) : needMore();
     for (std::size_t j = 2; j < b.size(); ++j) {
         const auto x = static_cast<unsigned char>(b[j]);
-        if (j >= longestSequence) return Match{true, j, {}, true};
+        if (j >= longestSequence) return Match{true, j, {}, false, true, {}, {}};
         if (isParameterByte(x)) continue;
         if (isFinalByte(x)) return take(j + 1, decodeSs3(b.substr(2, j - 2), static_cast<char>(x)));
         return take(j);
     }
     return settled ? take(b.size()) : needMore();
+}
+
+std::optional<TerminalReply::Kind> stringKind(unsigned char introducer)
+{
+    switch (introducer) {
+    case '_': return TerminalReply::Kind::Apc;
+    case 'P': return TerminalReply::Kind::Dcs;
+    case ']': return TerminalReply::Kind::Osc;
+    case '^': return TerminalReply::Kind::Pm;
+    case 'X': return TerminalReply::Kind::Sos;
+    default: return std::nullopt;
+    }
 }
 
 Match matchEscape(std::string_view b, bool settled)
@@ -280,9 +500,22 @@ Match matchEscape(std::string_view b, bool settled)
         if (b[2] == '[' || b[2] == 'O') {
             const Match inner = matchEscape(b.substr(1), settled);
             if (!inner.complete) return inner;
-            return Match{true, inner.used + 1, {}, inner.skipRest};
+            Match m = take(inner.used + 1);
+            m.skipRest = inner.skipRest;
+            return m;
         }
         return take(1, charKey(27));
+    }
+    // The control strings: APC, DCS, OSC, PM and SOS. Their introducers are
+    // also Alt with _, P, ], ^ and X, which come alone; a string's bytes follow
+    // its introducer at once.
+    if (const auto kind = stringKind(next)) {
+        if (b.size() == 2 && !settled) return needMore();
+        if (b.size() > 2) {
+            Match m = take(2);
+            m.string = kind;
+            return m;
+        }
     }
     // Alt with a letter or digit, as terminals send it.
     if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) return take(2, extendedKey(letterScanCode(static_cast<char>(next))));
@@ -355,11 +588,66 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
 
 void KeyDecoder::timePassed(std::vector<Key>& out) { drain(true, out); }
 
+void KeyDecoder::addReply(TerminalReply::Kind kind, std::string text)
+{
+    // Replies nobody takes are dropped oldest first.
+    if (replies_.size() == mostReplies) replies_.erase(replies_.begin());
+    replies_.push_back(TerminalReply{kind, std::move(text)});
+}
+
+bool KeyDecoder::consumeString(std::string_view all, std::size_t& pos, bool settled)
+{
+    const auto end = [&](bool complete) {
+        if (complete && !stringTooLong_) addReply(stringKind_, std::move(string_));
+        string_.clear();
+        inString_ = false;
+    };
+    while (pos < all.size()) {
+        const auto x = static_cast<unsigned char>(all[pos]);
+        if (x == 27) {
+            if (pos + 1 == all.size()) {
+                if (!settled) return false;
+                // Esc alone: the string was broken off; the Esc is a key.
+                end(false);
+                return true;
+            }
+            if (all[pos + 1] == '\\') {
+                pos += 2;
+                end(true);
+                return true;
+            }
+            // Any other sequence breaks the string off and is read afresh.
+            end(false);
+            return true;
+        }
+        ++pos;
+        if (x == 7 && stringKind_ == TerminalReply::Kind::Osc) {
+            end(true);
+            return true;
+        }
+        // CAN and SUB cancel a string.
+        if (x == 0x18 || x == 0x1A) {
+            end(false);
+            return true;
+        }
+        if (string_.size() < longestString) {
+            string_ += static_cast<char>(x);
+        } else {
+            stringTooLong_ = true;
+        }
+    }
+    return true;
+}
+
 void KeyDecoder::drain(bool settled, std::vector<Key>& out)
 {
     const std::string_view all = held_;
     std::size_t pos = 0;
     while (pos < all.size()) {
+        if (inString_) {
+            if (!consumeString(all, pos, settled)) break;
+            continue;
+        }
         if (skippingSequence_) {
             const auto x = static_cast<unsigned char>(all[pos]);
             if (isParameterByte(x) || isIntermediateByte(x)) {
@@ -374,8 +662,19 @@ void KeyDecoder::drain(bool settled, std::vector<Key>& out)
         }
         Match m = matchOne(all.substr(pos), settled);
         if (!m.complete) break;
-        if (!m.key.empty()) out.push_back(std::move(m.key));
+        if (m.press && m.key.size() > 1 && m.key[0] != '\0') {
+            for (char ch : m.key) out.push_back(Key(1, ch));  // a text of several characters
+        } else if (m.press) {
+            out.push_back(std::move(m.key));
+        }
+        if (m.reply) addReply(m.reply->kind, std::move(m.reply->text));
         skippingSequence_ = m.skipRest;
+        if (m.string) {
+            inString_ = true;
+            stringKind_ = *m.string;
+            string_.clear();
+            stringTooLong_ = false;
+        }
         pos += m.used;
     }
     held_.erase(0, pos);

@@ -28,7 +28,9 @@ std::string show(const std::vector<Key>& keys)
     std::string out;
     for (const Key& k : keys) {
         if (!out.empty()) out += ' ';
-        if (isExtended(k)) {
+        if (k.empty()) {
+            out += "none";  // a key went down that gives no key
+        } else if (isExtended(k)) {
             out += "x" + std::to_string(scanCodeOf(k));
         } else {
             for (unsigned char c : k) out += "c" + std::to_string(c);
@@ -102,13 +104,150 @@ TEST(KeyDecoder, DecodesEachKnownSequenceAndNothingElse)
     for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
 }
 
+// The kitty keyboard protocol's reports (flags 1, 2, 8 and 16 pushed).
+const Key none{};
+const std::vector<Case> kittyCases = {
+    {"a", "\x1b[97u", {C('a')}},                   {"Shift+a", "\x1b[97;2u", {C('A')}},
+    {"Shift+1 with text", "\x1b[49;2;33u", {C('!')}}, {"Shift+1 shifted key", "\x1b[49:33;2u", {C('!')}},
+    {"text beyond ASCII", "\x1b[233;1;233u", {C(130)}}, {"text of two characters", "\x1b[97;1;97:98u", {C('a'), C('b')}},
+    {"caps lock on, text", "\x1b[97;65;65u", {C('A')}}, {"num lock on", "\x1b[97;129u", {C('a')}},
+    {"Ctrl+A", "\x1b[97;5u", {C(1)}},              {"Ctrl+C", "\x1b[99;5u", {C(3)}},
+    {"Ctrl+[", "\x1b[91;5u", {C(27)}},             {"Alt+X", "\x1b[120;3u", {X(45)}},
+    {"Meta+X", "\x1b[120;33u", {X(45)}},           {"Alt+1", "\x1b[49;3u", {X(120)}},
+    {"Enter", "\x1b[13u", {C(13)}},                {"Tab", "\x1b[9u", {C(9)}},
+    {"Shift+Tab", "\x1b[9;2u", {X(scan::ShiftTab)}}, {"Backspace", "\x1b[127u", {C(8)}},
+    {"Esc", "\x1b[27u", {C(27)}},                  {"Space", "\x1b[32u", {C(' ')}},
+    // Modifiers and locks alone go down as keys that give none.
+    {"Shift alone", "\x1b[57441;2u", {none}},      {"right Ctrl alone", "\x1b[57448;5u", {none}},
+    {"Caps Lock", "\x1b[57358;65u", {none}},        {"Alt Gr", "\x1b[57453u", {none}},
+    {"Ctrl+Alt+a", "\x1b[97;7u", {none}},           {"F13", "\x1b[57376u", {none}},
+    {"Ctrl+Pause is Ctrl+Break", "\x1b[57362;5u", {ctrlBreakKey}},
+    // Releases give nothing; repeats are presses again.
+    {"Shift released", "\x1b[57441;1:3u", {}},      {"a released", "\x1b[97;1:3u", {}},
+    {"a repeated", "\x1b[97;1:2u", {C('a')}},       {"a pressed, explicit", "\x1b[97;1:1u", {C('a')}},
+    // The keypad.
+    {"keypad 0", "\x1b[57399u", {C('0')}},          {"keypad Enter", "\x1b[57414u", {C(13)}},
+    {"keypad Left", "\x1b[57417u", {X(scan::Left)}}, {"keypad Ctrl+Home", "\x1b[57423;5u", {X(scan::CtrlHome)}},
+    // The legacy forms with event types.
+    {"F1", "\x1b[P", {F(1)}},                      {"F3", "\x1b[13~", {F(3)}},
+    {"F10 pressed", "\x1b[21;1:1~", {F(10)}},       {"F10 released", "\x1b[21;1:3~", {}},
+    {"Ctrl+F10 repeated", "\x1b[21;5:2~", {X(103)}}, {"Up released", "\x1b[1;1:3A", {}},
+    {"Ctrl+Left pressed", "\x1b[1;5:1D", {X(scan::CtrlLeft)}}, {"Shift+F1", "\x1b[1;2:1P", {X(84)}},
+    {"Del with Num Lock", "\x1b[3;129~", {X(scan::Delete)}}, {"Ctrl+Alt+Del", "\x1b[3;7:1~", {none}},
+    // Malformed reports give nothing.
+    {"unknown event type", "\x1b[97;1:4u", {}},     {"modifiers out of range", "\x1b[97;300u", {}},
+    {"no code", "\x1b[u", {}},                      {"code too long", "\x1b[12345678u", {}},
+    {"too many fields", "\x1b[97;1;97;1u", {}},      {"control code", "\x1b[1u", {}},
+};
+
+TEST(KeyDecoder, DecodesTheKittyKeyboardReports)
+{
+    for (const Case& c : kittyCases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
+}
+
+// What the terminal says of itself: swallowed whole, kept as replies.
+struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+    std::vector<TerminalReply> replies;
+};
+
+using K = TerminalReply::Kind;
+const std::vector<ReplyCase> replyCases = {
+    {"kitty graphics", "\x1b_Gi=31;OK\x1b\\", {}, {{K::Apc, "Gi=31;OK"}}},
+    {"kitty graphics, keys around", "a\x1b_Gi=31;EINVAL:bad\x1b\\b", {C('a'), C('b')}, {{K::Apc, "Gi=31;EINVAL:bad"}}},
+    {"XTVERSION", "\x1bP>|xterm(379)\x1b\\", {}, {{K::Dcs, ">|xterm(379)"}}},
+    {"XTGETTCAP", "\x1bP1+r544e=787465726d\x1b\\", {}, {{K::Dcs, "1+r544e=787465726d"}}},
+    {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07x", {C('x')}, {{K::Osc, "11;rgb:0000/0000/0000"}}},
+    {"OSC ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", {}, {{K::Osc, "10;rgb:ffff/ffff/ffff"}}},
+    {"PM", "\x1b^note\x1b\\", {}, {{K::Pm, "note"}}},
+    {"SOS", "\x1bXstart\x1b\\", {}, {{K::Sos, "start"}}},
+    {"BEL inside APC", "\x1b_Ga\x07b\x1b\\", {}, {{K::Apc, "Ga\x07b"}}},
+    {"DA1", "\x1b[?62;4;22c", {}, {{K::Csi, "?62;4;22c"}}},
+    {"DA1 of a VT340", "\x1b[?63;1;2;3;4;6;8;9;15;16;18;21;22;28;29c", {}, {{K::Csi, "?63;1;2;3;4;6;8;9;15;16;18;21;22;28;29c"}}},
+    {"keyboard flags", "\x1b[?0u", {}, {{K::Csi, "?0u"}}},
+    {"cell size", "\x1b[6;20;10t", {}, {{K::Csi, "6;20;10t"}}},
+    {"private mode report", "\x1b[?2026;2$y", {}, {{K::Csi, "?2026;2$y"}}},
+    {"mode report", "\x1b[4;2$y", {}, {{K::Csi, "4;2$y"}}},
+    {"graphics attributes", "\x1b[?1;0;256S", {}, {{K::Csi, "?1;0;256S"}}},
+    {"cursor report", "\x1b[12;40R", {}, {{K::Csi, "12;40R"}}},
+    {"two replies in a row", "\x1b[?0u\x1b[?62c", {}, {{K::Csi, "?0u"}, {K::Csi, "?62c"}}},
+    // Broken strings give no reply, and what breaks them is read.
+    {"cancelled by CAN", "\x1bPabc\x18x", {C('x')}, {}},
+    {"cut by a key sequence", "\x1b]0;title\x1b[A", {X(scan::Up)}, {}},
+    {"over-long string", "\x1b_" + std::string(5000, 'A') + "\x1b\\x", {C('x')}, {}},
+    // The introducers alone are Alt with a key.
+    {"Alt+P", "\x1bP", {X(25)}, {}},
+    {"Alt+_", "\x1b_", {}, {}},
+};
+
+std::vector<TerminalReply> repliesOf(const std::vector<std::string>& reads, std::vector<Key>& keys)
+{
+    KeyDecoder d;
+    for (const std::string& r : reads) d.feed(r, keys);
+    d.timePassed(keys);
+    EXPECT_FALSE(d.waiting());
+    return d.takeReplies();
+}
+
+std::string show(const std::vector<TerminalReply>& replies)
+{
+    std::string out;
+    for (const TerminalReply& r : replies) out += std::to_string(static_cast<int>(r.kind)) + "[" + r.text + "] ";
+    return out;
+}
+
+TEST(KeyDecoder, SwallowsRepliesWholeAndKeepsThem)
+{
+    for (const ReplyCase& c : replyCases) {
+        std::vector<Key> keys;
+        EXPECT_EQ(show(repliesOf({c.bytes}, keys)), show(c.replies)) << c.name;
+        EXPECT_EQ(show(keys), show(c.keys)) << c.name;
+    }
+}
+
+// Every case cut at every byte, and fed a byte at a time.
+std::vector<std::vector<std::string>> splits(const std::string& bytes)
+{
+    std::vector<std::vector<std::string>> out;
+    for (std::size_t cut = 1; cut < bytes.size() && bytes.size() < 200; ++cut) out.push_back({bytes.substr(0, cut), bytes.substr(cut)});
+    std::vector<std::string> single;
+    for (char ch : bytes) single.emplace_back(1, ch);
+    out.push_back(single);
+    return out;
+}
+
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey)
 {
-    for (const Case& c : cases) {
-        if (c.bytes.size() < 2) continue;
-        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
-            EXPECT_EQ(show(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)})), show(c.keys)) << c.name << " cut at " << cut;
+    for (const auto* table : {&cases, &kittyCases}) {
+        for (const Case& c : *table) {
+            for (const auto& reads : splits(c.bytes)) EXPECT_EQ(show(decode(reads)), show(c.keys)) << c.name << " in " << reads.size() << " reads";
+        }
     }
+    for (const ReplyCase& c : replyCases) {
+        for (const auto& reads : splits(c.bytes)) {
+            std::vector<Key> keys;
+            EXPECT_EQ(show(repliesOf(reads, keys)), show(c.replies)) << c.name << " in " << reads.size() << " reads";
+            EXPECT_EQ(show(keys), show(c.keys)) << c.name << " in " << reads.size() << " reads";
+        }
+    }
+}
+
+TEST(KeyDecoder, StringsOutlastTheTimeOutAndRepliesAreBounded)
+{
+    // A reply that comes in pieces with pauses between is still one reply.
+    KeyDecoder d;
+    std::vector<Key> keys;
+    d.feed("\x1b_Gi=31;", keys);
+    d.timePassed(keys);
+    d.feed("OK\x1b\\", keys);
+    EXPECT_TRUE(keys.empty());
+    ASSERT_EQ(d.takeReplies().size(), 1u);
+    // Replies nobody takes do not pile up.
+    for (std::size_t i = 0; i < 3 * KeyDecoder::mostReplies; ++i) d.feed("\x1b[?62c", keys);
+    EXPECT_EQ(d.takeReplies().size(), KeyDecoder::mostReplies);
+    EXPECT_TRUE(keys.empty());
 }
 
 TEST(KeyDecoder, EscWaitsForTheTimeOutAndSequencesDoNot)
