@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace acidbase {
 
@@ -44,13 +45,13 @@ void MenuKeyTrap::arm(Key key, std::function<void()> handler)
 bool MenuKeyTrap::swallow(const Key& key)
 {
     if (!enabled_ || key != key_) return false;
-    pending_.store(true);
+    pending_ = true;
     return true;
 }
 
 void MenuKeyTrap::fire()
 {
-    if (suspended_ || !pending_.exchange(false)) return;
+    if (suspended_ || !std::exchange(pending_, false)) return;
     suspended_ = true;
     handler_();
 }

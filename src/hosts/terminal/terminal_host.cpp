@@ -169,7 +169,7 @@ public:
             if (!ready_.empty()) return status();
             const Nanos t = now();
             if (t >= deadline) return status();
-            Nanos wakeAt = deadline;
+            Nanos wakeAt = std::min(deadline, keepUpSound(t));
             if (blinking()) wakeAt = std::min(wakeAt, nextBlinkToggle(t));
             if (decoder_.waiting()) wakeAt = std::min(wakeAt, lastInput_ + KeyDecoder::escTimeout);
             int timeout = -1;
@@ -216,6 +216,7 @@ public:
         }
         serviceSignals(false);
         repaint();
+        keepUpSound(now());
     }
 
     void bell() override { writeOut("\a"); }
@@ -223,13 +224,15 @@ public:
     void attachSpeaker(Speaker& speaker) override
     {
         if (!audio_) return;
-        audioStarted_ = audio_->start(speaker, [this] { return now(); });
+        audioStarted_ = audio_->start(speaker, start_);
         // A notice on stderr may have landed on the screen.
         painter_.invalidate();
         if (havePicture_) repaint();
     }
 
     void detachSpeaker() override { stopAudio(); }
+
+    Nanos keepUpSound(Nanos t) { return audioStarted_ ? audio_->keepUp(t) : forever; }
 
     void stopAudio()
     {
