@@ -1,9 +1,10 @@
 #include "console/keyboard.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <locale>
+#include <sstream>
 #include <utility>
 
 namespace acidbase {
@@ -242,8 +243,11 @@ LineNumber readLineNumber(std::string_view line)
         }
         if (magnitude > 6) return {suffix == '%' ? Kind::TypeMismatch : Kind::Overflow, 0};
         if (magnitude >= -2) {
-            std::string text = mantissa + "e" + std::to_string(exp);
-            std::from_chars(text.data(), text.data() + text.size(), value);
+            // A stream in the classic locale: the point is always '.', and
+            // every standard library in use can read a double from it.
+            std::istringstream text(mantissa + "e" + std::to_string(exp));
+            text.imbue(std::locale::classic());
+            text >> value;
         }
     }
     if (negative) value = -value;
