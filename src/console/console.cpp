@@ -1,13 +1,16 @@
 #include "console/console.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/cp437.hpp"
 
 namespace acidbase {
 
-Console::Console(Host& host) : host_(host)
+Console::Console(Host& host, ConsoleOptions options) : host_(host), options_(options)
 {
+    options_.pace = std::clamp(options_.pace, 1, 10);
+    screen_.setSteadyBlink(options_.steadyBlink);
     host_.attachSpeaker(speaker_);
 }
 
@@ -103,7 +106,10 @@ void Console::sleepSeconds(std::int32_t seconds)
     // Keys that went down before the wait began do not end it.
     captureKeys();
     const std::int64_t ticks = (static_cast<std::int64_t>(seconds) * 182 + 5) / 10;
-    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now()) + ticks);
+    // At a slower pace the ticks are as many times longer, so the first
+    // tick falls where it would and the page stretches exactly.
+    const int pace = options_.pace;
+    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now() / pace) + ticks) * pace;
     while (now() < deadline) {
         wait(deadline);
         if (captureKeys()) break;
@@ -113,9 +119,10 @@ void Console::sleepSeconds(std::int32_t seconds)
 
 void Console::waitForSpeaker()
 {
-    // Played out once fewer than two steps are left; keys are taken
-    // meanwhile but do not end the wait.
-    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - 1);
+    // Played out once fewer than two steps are left (at a slower pace the
+    // margin stretches with the rest, so the whole page stretches exactly);
+    // keys are taken meanwhile but do not end the wait.
+    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - options_.pace);
     while (now() < until) {
         wait(until);
         captureKeys();
@@ -125,7 +132,7 @@ void Console::waitForSpeaker()
 void Console::restTwentieth()
 {
     // One twentieth note at tempo 120.
-    speaker_.add(stepsAt(now()), 60, 0);
+    speaker_.add(stepsAt(now()), 60 * options_.pace, 0);
     waitForSpeaker();
     stepDone();
 }
@@ -137,7 +144,7 @@ void Console::tone(int frequency, float ticks)
         speaker_.silence(stepsAt(now()));
     } else {
         const auto r = static_cast<std::int64_t>(std::lround(22.0 * static_cast<double>(ticks)));
-        speaker_.add(stepsAt(now()), r + r / 2, frequency);
+        speaker_.add(stepsAt(now()), (r + r / 2) * options_.pace, frequency);
     }
     stepDone();
 }
@@ -231,7 +238,7 @@ void Console::breakProgram()
     editing_ = false;
     trap_.disable();
     // A short pause, then only a key pressed after it ends the program.
-    const Nanos pauseEnd = now() + std::chrono::milliseconds(500);
+    const Nanos pauseEnd = now() + std::chrono::milliseconds(500) * options_.pace;
     while (now() < pauseEnd) {
         wait(pauseEnd);
         captureKeys();

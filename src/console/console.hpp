@@ -16,12 +16,21 @@ struct ProgramEnd {
     int status = 0;
 };
 
+// How the console runs beyond what the scripts ask; the defaults run the
+// lesson exactly as written.
+struct ConsoleOptions {
+    // Every timed wait, rest and tone lasts this many times as long (1-10).
+    int pace = 1;
+    // Blinking cells are shown steadily, brighter and underlined.
+    bool steadyBlink = false;
+};
+
 // The one object the scripts call. Each operation does its work, has the
 // host show the result, then runs pollEvents, so scripts never poll
 // themselves. Texts are UTF-8 and must be code page 437 characters.
 class Console {
 public:
-    explicit Console(Host& host);
+    explicit Console(Host& host, ConsoleOptions options = {});
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -76,6 +85,7 @@ public:
     const Screen& screen() const { return screen_; }
     const KeyQueue& keyQueue() const { return queue_; }
     Speaker& speaker() { return speaker_; }
+    const ConsoleOptions& options() const { return options_; }
     Nanos now() { return host_.now(); }
 
 private:
@@ -92,6 +102,7 @@ private:
     void handBack();
 
     Host& host_;
+    ConsoleOptions options_;
     Screen screen_;
     KeyQueue queue_;
     MenuKeyTrap trap_;
