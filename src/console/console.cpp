@@ -49,9 +49,24 @@ bool Console::captureKeys()
         if (trap_.swallow(key)) continue;
         if (key.empty()) continue;                         // a modifier alone
         if (key == ctrlBreakKey && !editing_) continue;    // only the line editor answers it
-        queue_.push(key);
+        // Keys beyond the queue wait behind it while a line is edited, so a
+        // pasted line reaches the editor whole; otherwise they are lost, and
+        // never without a sign.
+        if (typedAhead_.empty() && queue_.push(key)) continue;
+        if (editing_ && typedAhead_.size() < typedAheadLimit) {
+            typedAhead_.push_back(key);
+            continue;
+        }
+        host_.bell();
     }
     return !arrived_.empty();
+}
+
+Key Console::takeQueued()
+{
+    Key key = queue_.pop();
+    while (!typedAhead_.empty() && queue_.push(typedAhead_.front())) typedAhead_.pop_front();
+    return key;
 }
 
 void Console::wait(Nanos deadline) { follow(host_.waitUntil(deadline)); }
@@ -83,7 +98,7 @@ void Console::enableMenuKeyTrap()
 Key Console::readKey()
 {
     captureKeys();
-    Key key = queue_.pop();
+    Key key = takeQueued();
     stepDone();
     return key;
 }
@@ -153,7 +168,7 @@ Key Console::nextTypedKey()
 {
     for (;;) {
         captureKeys();
-        if (!queue_.empty()) return queue_.pop();
+        if (!queue_.empty()) return takeQueued();
         wait(forever);
     }
 }
@@ -244,6 +259,7 @@ void Console::breakProgram()
         captureKeys();
     }
     queue_.clear();
+    typedAhead_.clear();
     nextTypedKey();
     endProgram(0);
 }

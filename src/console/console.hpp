@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,7 @@ private:
     void follow(HostStatus status);
     void waitForSpeaker();
     Key nextTypedKey();
+    Key takeQueued();
     void showLine(const LineEditor& editor);
     void placeInLine(std::size_t index, bool pendingAtEnd);
     [[noreturn]] void breakProgram();
@@ -105,6 +107,10 @@ private:
     ConsoleOptions options_;
     Screen screen_;
     KeyQueue queue_;
+    // Keys that came while a line was edited and the queue was full; more
+    // than a line can hold, so that a pasted line's Enter arrives too.
+    static constexpr std::size_t typedAheadLimit = 4096;
+    std::deque<Key> typedAhead_;
     MenuKeyTrap trap_;
     Speaker speaker_;
     std::vector<Key> arrived_;

@@ -356,7 +356,9 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
         forgetAttributes();
         // Clearing homes the cursor.
         atRow_ = atColumn_ = caps_.clearScreen.empty() ? 0 : 1;
-        std::fill(shown_.begin(), shown_.end(), std::nullopt);
+        // Without colours a cleared cell is all a blank can be.
+        const bool blank = caps_.colours == ColourMode::None && !caps_.clearScreen.empty();
+        std::fill(shown_.begin(), shown_.end(), blank ? std::optional<TermCell>(TermCell{}) : std::nullopt);
         clearFirst_ = false;
         requestShown_ = false;
     }
@@ -373,6 +375,11 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
             TermCell want = picture.cells[i];
             if (want.blink && !blinkVisible) want.ch = U' ';
             want.blink = false;
+            if (caps_.colours == ColourMode::None) {
+                // Colours are not shown.
+                want.fg = TermCell{}.fg;
+                want.bg = TermCell{}.bg;
+            }
             if (shown_[i] == want) continue;
             // A short run of unchanged cells in the colours in force is
             // cheaper to write again than to jump over.

@@ -23,6 +23,7 @@
 
 #include "console/screen.hpp"
 #include "hosts/terminal/terminal_host.hpp"
+#include "hosts/terminal/terminfo_sequences.hpp"
 #include "hosts/terminal/tracker.hpp"
 
 namespace acidbase::terminal {
@@ -482,6 +483,74 @@ TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(pty.output.find("Wc27 x68 c130 c8 c13"), std::string::npos) << pty.output;
+}
+
+TEST(TerminalProgram, EachTerminalIsWrittenOnlyWhatItsEntryOffersFromStartToEnd)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    for (const char* term : {"xterm-256color", "linux", "vt100"}) {
+        SCOPED_TRACE(term);
+        Pty pty;
+        pty.startProgram(path, {std::string("TERM=") + term, "COLORTERM="});
+        ASSERT_TRUE(passTitle(pty)) << pty.tracker.text();
+        ASSERT_TRUE(passPrompt(pty)) << pty.tracker.text();
+        pty.type("8\r");
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
+        pty.type("5\r");
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
+        pty.type(" ");
+        const int status = pty.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+        EXPECT_EQ(test::sequencesNotOffered(pty.output, term), std::vector<std::string>{});
+        EXPECT_TRUE(pty.tracker.cursorVisible);
+        EXPECT_FALSE(pty.tracker.altScreen);
+        if (std::string_view(term) != "xterm-256color") {
+            // No alternate screen: cleared on the way in and on the way out.
+            EXPECT_EQ(pty.output.find("\x1b[?1049"), std::string::npos);
+            EXPECT_GE(pty.tracker.clears, 2);
+            for (int r = 1; r <= 25; ++r) EXPECT_EQ(pty.tracker.rowText(r), std::string(80, ' ')) << r;
+        }
+    }
+}
+
+TEST(TerminalProgram, APastedLineAtTheMenuPromptIsReadWholeUpToItsLimit)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    Pty pty;
+    pty.startProgram(path);
+    ASSERT_TRUE(passTitle(pty)) << pty.tracker.text();
+    ASSERT_TRUE(passPrompt(pty)) << pty.tracker.text();
+    pty.drainQuiet(100ms);
+    const int bellsBefore = pty.tracker.bells;
+    std::string pasted;
+    for (int i = 0; i < 300; ++i) pasted += static_cast<char>('1' + i % 9);
+    pty.type(pasted);
+    auto held = [](const Tracker& t) {
+        std::size_t n = 0;
+        for (int r = 20; r <= 25; ++r) {
+            const std::string row = t.rowText(r);
+            n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        }
+        return n;
+    };
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 255 && t.bells - bellsBefore == 45; })) << held(pty.tracker) << " held, "
+                                                                                                           << pty.tracker.bells - bellsBefore << " bells";
+    pty.drainQuiet(200ms);
+    EXPECT_EQ(held(pty.tracker), 255u);
+    EXPECT_EQ(pty.tracker.bells - bellsBefore, 45);
+    // Esc erases the line; the menu goes on as usual.
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 0; }));
+    pty.type("5\r");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
+    pty.type(" ");
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A program that draws a new screen as fast as the terminal takes it.
