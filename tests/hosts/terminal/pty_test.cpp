@@ -754,7 +754,10 @@ TEST(TerminalProgram, ATerminalThatCannotPlaceTheCursorGetsOneLineAndStatus2)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pty pty;
-        pty.startProgram(path, c.env);
+        // Without a sound device too: the line about the terminal is all.
+        std::vector<std::string> env = c.env;
+        env.push_back("SDL_AUDIODRIVER=no-such-driver");
+        pty.startProgram(path, env);
         const int status = pty.wait();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 2);
