@@ -145,21 +145,23 @@ test('keys the program uses do not scroll the page or reach the browser', async 
   await page.context().close();
 });
 
-test('the first diagram page of the first lesson is the model\'s picture at its prompt', async () => {
-  const { page, errors } = await openTutorial(browser, site.url);
-  await toMenu(page);
-  await page.keyboard.type('1');
-  await page.keyboard.press('Enter');
-  for (let i = 0; i < diagram.spacesAfterChoice; i++) {
-    await untilKeyWait(page);
-    await page.keyboard.press('Space');
-  }
-  await untilKeyWait(page, { step: 1000, limit: 600000 });
-  assert.deepEqual(differences(await picture(page), model('diagram.rgba')), []);
-  assert.equal((await zoomMismatches(page)).bad, 0);
-  assert.deepEqual(errors, []);
-  await page.context().close();
-});
+for (const late of [false, true]) {
+  test(`the first diagram page of the first lesson is the model's picture at its prompt${late ? ', its timers fired late as in a background tab' : ''}`, async () => {
+    const { page, errors } = await openTutorial(browser, site.url);
+    await toMenu(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    for (let i = 0; i < diagram.spacesAfterChoice; i++) {
+      await untilKeyWait(page, { late, step: late ? 3000 : 500 });
+      await page.keyboard.press('Space');
+    }
+    await untilKeyWait(page, { late, step: late ? 3000 : 1000, limit: 600000 });
+    assert.deepEqual(differences(await picture(page), model('diagram.rgba')), []);
+    assert.equal((await zoomMismatches(page)).bad, 0);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+}
 
 test('choice 5 runs the exit page, then the page says the tutorial ended and starts it again', async () => {
   const { page } = await openTutorial(browser, site.url);

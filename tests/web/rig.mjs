@@ -62,10 +62,13 @@ export async function openTutorial(browser, url, { clock = true, viewport = { wi
 }
 
 // Lets virtual time pass until the program waits for a key.
-export async function untilKeyWait(page, { step = 500, limit = 120000 } = {}) {
+// With `late`, the clock jumps and each timer due fires once, late, as in a
+// background tab whose timers the browser holds back.
+export async function untilKeyWait(page, { step = 500, limit = 120000, late = false } = {}) {
   for (let t = 0; t <= limit; t += step) {
     if (await page.evaluate(() => acidbasePage.waiting === 'key')) return;
-    await page.clock.runFor(step);
+    if (late) await page.clock.fastForward(step);
+    else await page.clock.runFor(step);
   }
   throw new Error('the program never waited for a key');
 }

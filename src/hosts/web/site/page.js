@@ -8,7 +8,7 @@ var acidbasePage = (function () {
     phase: 0,             // blink phase of the last picture drawn
     draws: 0, drawnPixels: 0,
     hasEnded: false, status: null,
-    audio: { state: 'off', posts: [] },
+    audio: { state: 'off' },
   };
   const $ = (id) => document.getElementById(id);
   const screenEl = $('screen'), canvas = $('picture'), linesEl = $('lines');
@@ -46,6 +46,7 @@ var acidbasePage = (function () {
     sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
     copyToCanvas(x, y, w, h);
     page.phase = phase;
+    if (page.draws === 0) page.firstDrawAt = performance.now();
     page.draws++;
     page.drawnPixels += w * h;
   };
@@ -186,6 +187,7 @@ registerProcessor('acidbase-speaker', Speaker);
       return audioCtx.resume();
     }).then(() => {
       page.audio.state = 'on';
+      pauseWhenQuiet(0);
       // Let the program send what it has queued already.
       if (wake) wake();
     }).catch(() => noSound('the audio worklet did not start'));
@@ -193,6 +195,7 @@ registerProcessor('acidbase-speaker', Speaker);
   page.audioRate = () => (audioCtx ? audioCtx.sampleRate : 0);
   page.audioZeroMs = function () {
     if (page.audio.state !== 'on') return NaN;
+    if (audioCtx.state !== 'running' && !Number.isNaN(zeroMs)) return zeroMs;  // paused: its clock stands still
     // The console time at the audio clock's frame 0, kept while the two
     // clocks agree, moved when they drift apart.
     const lead = leadMs + (audioCtx.baseLatency || 0) * 1000;
@@ -200,10 +203,31 @@ registerProcessor('acidbase-speaker', Speaker);
     if (!(Math.abs(expected - zeroMs) < 40)) zeroMs = expected;
     return zeroMs;
   };
+  // While nothing sounds the audio is paused, as a device would be. Its
+  // clock stops meanwhile, so on resuming it is put on the console clock
+  // again and the program, woken, sends its samples anew.
+  let quietTimer = null, resuming = false;
+  function pauseWhenQuiet(endMs) {
+    if (quietTimer !== null) clearTimeout(quietTimer);
+    quietTimer = setTimeout(() => {
+      quietTimer = null;
+      if (audioCtx.state === 'running') audioCtx.suspend().catch(() => {});
+    }, Math.max(0, endMs - (performance.now() - startMs)) + 500);
+  }
   page.audioPost = function (first, samples) {
     if (!node) return;
-    page.audio.posts.push({ at: performance.now(), first, length: samples.length });
-    if (page.audio.posts.length > 1000) page.audio.posts.splice(0, 500);
+    if (audioCtx.state !== 'running') {
+      if (!resuming) {
+        resuming = true;
+        audioCtx.resume().then(() => {
+          resuming = false;
+          zeroMs = NaN;
+          if (wake) wake();
+        }).catch(() => { resuming = false; });
+      }
+      return;
+    }
+    pauseWhenQuiet(zeroMs + ((first + samples.length) / audioCtx.sampleRate) * 1000);
     node.port.postMessage({ first, samples }, [samples.buffer]);
   };
   page.audio.record = function (on) { if (node) node.port.postMessage({ record: on }); };
