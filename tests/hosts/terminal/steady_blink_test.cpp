@@ -8,25 +8,11 @@
 namespace acidbase::terminal {
 namespace {
 
-// The first page of a lesson whose letters blink, at its continue prompt.
-Screen blinkingPage(bool steady)
-{
-    headless::HeadlessHost host;
-    Tutorial t(host, {.steadyBlink = steady});
-    Screen page;
-    host.onIdle = [&](headless::HeadlessHost&) {
-        page = t.screen();
-        throw test::HarnessStop{};
-    };
-    EXPECT_THROW(respiratoryAcidosisChapter(t), test::HarnessStop);
-    return page;
-}
-
 TEST(SteadyBlinkTerminal, APageThatBlinksIsWrittenTheSameInBothPhasesWithItsTextUnderlined)
 {
     for (const ColourMode mode : {ColourMode::TrueColour, ColourMode::Eight}) {
         for (const bool steady : {false, true}) {
-            const Screen page = blinkingPage(steady);
+            const Screen page = test::firstPageOf(respiratoryAcidosisChapter, {.steadyBlink = steady});
             const Picture picture = pictureOf(page);
             EXPECT_EQ(picture.blinks, !steady);
             Painter on(xtermCapabilities(mode)), off(xtermCapabilities(mode));
