@@ -1,6 +1,6 @@
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include <unistd.h>
@@ -34,16 +34,6 @@ constexpr const char* usage =
     "\n"
     "With neither --window nor --terminal the window is used when a display is\n"
     "available, the terminal otherwise. F10 brings back the main menu.\n";
-
-// A whole number from 1 to 10, and nothing else.
-bool readPace(std::string_view text, int& pace)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 10) return false;
-    pace = value;
-    return true;
-}
 
 } // namespace
 
@@ -81,11 +71,13 @@ int main(int argc, char** argv)
         } else if (arg == "--force") {
             force = true;
         } else if (arg == "--pace" || arg.starts_with("--pace=")) {
-            const char* pace = value("--pace");
-            if (pace == nullptr || !readPace(pace, consoleOptions.pace)) {
+            const char* text = value("--pace");
+            const std::optional<int> pace = text == nullptr ? std::nullopt : acidbase::readPace(text);
+            if (!pace) {
                 std::fputs("acidbase: --pace takes a whole number from 1 to 10 (try --help)\n", stderr);
                 return 2;
             }
+            consoleOptions.pace = *pace;
         } else if (arg == "--export" || arg.starts_with("--export=")) {
             exportDir = value("--export");
             if (exportDir == nullptr || *exportDir == '\0') {

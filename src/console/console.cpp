@@ -1,11 +1,20 @@
 #include "console/console.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "console/cp437.hpp"
 
 namespace acidbase {
+
+std::optional<int> readPace(std::string_view text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 10) return std::nullopt;
+    return value;
+}
 
 Console::Console(Host& host, ConsoleOptions options) : host_(host), options_(options)
 {

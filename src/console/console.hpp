@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct ConsoleOptions {
     // Blinking cells are shown steadily, brighter and underlined.
     bool steadyBlink = false;
 };
+
+// A pace as given on the command line or in a page's address: a whole
+// number from 1 to 10 and nothing else; empty otherwise.
+std::optional<int> readPace(std::string_view text);
 
 // The one object the scripts call. Each operation does its work, has the
 // host show the result, then runs pollEvents, so scripts never poll

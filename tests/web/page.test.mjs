@@ -194,3 +194,24 @@ test('Ctrl+C at the menu prompt takes the break path and ends the same way', asy
   assert.equal(await page.evaluate(() => acidbasePage.status), 0);
   await page.context().close();
 });
+
+test('the address sets the options: ?pace=2 doubles the title\'s wait and says so, ?blink=0 keeps a blinking page still', async () => {
+  for (const [query, pace, blinks] of [['?pace=2&blink=0', 2, false], ['?pace=abc', 1, true]]) {
+    const { page, errors } = await openTutorial(browser, site.url + query);
+    await page.clock.runFor(5000 * pace - 500);
+    assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time', `${query}: the title box still stands`);
+    await untilKeyWait(page, { step: 250, limit: 1000 });
+    assert.equal((await screenText(page))[10].trim(), pace === 1 ? '' : `Pace: ${pace} times slower`, query);
+    await page.keyboard.press('Space');
+    await untilKeyWait(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    // The first page ends with red letters and arrows that blink.
+    await untilKeyWait(page, { step: 1000, limit: 200000 });
+    const draws = await page.evaluate(() => acidbasePage.draws);
+    await page.clock.runFor(2000);
+    assert.equal((await page.evaluate(() => acidbasePage.draws)) > draws, blinks, `${query}: redrawn as it blinks`);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  }
+});

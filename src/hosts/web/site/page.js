@@ -250,3 +250,14 @@ registerProcessor('acidbase-speaker', Speaker);
   window.acidbasePage = page;
   return page;
 })();
+
+// The page's address sets the options, as the command line does natively:
+// ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and
+// ?blink=0 shows blinking text steadily.
+Module['arguments'] = (function () {
+  const params = new URLSearchParams(location.search);
+  const args = [];
+  if (params.has('pace')) args.push('--pace', params.get('pace'));
+  if (params.get('blink') === '0') args.push('--no-blink');
+  return args;
+})();
