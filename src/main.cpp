@@ -126,9 +126,10 @@ int main(int argc, char** argv)
     }
     // The terminal plays the speaker through the same audio back end; the
     // notice of a missing device comes before the terminal is taken.
-    // Without a terminal the host only says so: no sound to look for then.
+    // Without a terminal, or one the host cannot run on, the host only says
+    // so: no sound to look for then.
     acidbase::audio::SdlAudioOutput audio;
-    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && acidbase::terminal::terminalDescribed();
     return acidbase::terminal::runOnTerminal(program, terminal && acidbase::audio::audioDeviceAvailable() ? &audio : nullptr);
 #else
     (void)squarePixels;

@@ -691,6 +691,8 @@ void restore()
 
 } // namespace
 
+bool terminalDescribed() { return describeTerminal(std::getenv("TERM"), std::getenv("COLORTERM")).capabilities.has_value(); }
+
 int runOnTerminal(const std::function<int(Host&)>& program, audio::AudioOutput* audio)
 {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {

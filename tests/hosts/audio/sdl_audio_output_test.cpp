@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "console/clock.hpp"
 #include "hosts/audio/sdl_audio_output.hpp"
 #include "hosts/audio/sound_measure.hpp"
@@ -73,7 +75,8 @@ TEST(SdlAudioOutput, WithoutADeviceSaysSoInOneLineAndRunsSilent)
 
 TEST(SdlAudioOutput, PlaysTheScheduleOnTheDevice)
 {
-    const std::string file = testing::TempDir() + "acidbase-speaker.raw";
+    // One file a process: suites run side by side on one machine.
+    const std::string file = testing::TempDir() + "acidbase-speaker-" + std::to_string(getpid()) + ".raw";
     std::remove(file.c_str());
     AudioDriver driver("disk", file.c_str());
     Speaker speaker;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "console/cp437.hpp"
+#include "hosts/terminal/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
 #include "kit/diagram.hpp"
 #include "support/harness.hpp"
@@ -250,18 +251,7 @@ TEST(Painter, TooSmallTerminalShowsTheRequestThenThePictureAgain)
 // A graphics page: the diagram kit's frame, a caption and a trajectory.
 struct DiagramPage : ::testing::Test {
     test::Run run;
-    void SetUp() override
-    {
-        Tutorial& t = run.t;
-        t.setMode(ScreenMode::Graphics);
-        t.setColor(15, 8);
-        t.clear();
-        drawScreenBorder(t);
-        drawDiagramFrame(t);
-        t.locate(2, 22);
-        t.printLine("Uncompensated Respiratory Acidosis");
-        redrawTrajectory(t, 2);
-    }
+    void SetUp() override { test::drawDiagramPage(run.t); }
     const Screen& screen() { return run.t.screen(); }
 };
 

@@ -9,8 +9,8 @@
 #include "hosts/terminal/capabilities.hpp"
 #include "hosts/terminal/terminal_painter.hpp"
 #include "hosts/terminal/terminfo_sequences.hpp"
+#include "hosts/terminal/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
-#include "kit/diagram.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
 
@@ -51,16 +51,8 @@ Screen menuScreen()
 Screen diagramScreen()
 {
     acidbase::test::Run run;
-    Tutorial& t = run.t;
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.locate(2, 22);
-    t.printLine("Uncompensated Respiratory Acidosis");
-    redrawTrajectory(t, 2);
-    return t.screen();
+    acidbase::test::drawDiagramPage(run.t);
+    return run.t.screen();
 }
 
 std::vector<char32_t> codePoints(std::string_view utf8)
