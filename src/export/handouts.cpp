@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,17 +167,19 @@ ExportResult exportHandouts(const fs::path& dir, bool force, ConsoleOptions opti
         }
     }
 
-    // Each page's two pictures are encoded on a thread of their own.
+    // The pages' pictures are encoded on a few threads, a page at a time each.
     std::vector<std::vector<std::uint8_t>> contents(names.size());
     {
-        std::vector<std::jthread> encoders;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            encoders.emplace_back([&, i] {
+        std::atomic<std::size_t> next{0};
+        const auto encode = [&] {
+            for (std::size_t i; (i = next++) < pages.size();) {
                 const RgbImage picture = screenImage(pages[i].screen);
                 contents[2 * i] = encodePng(picture);
                 contents[2 * i + 1] = encodePng(fourThirdsImage(picture));
-            });
-        }
+            }
+        };
+        std::vector<std::jthread> encoders(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+        for (std::jthread& encoder : encoders) encoder = std::jthread(encode);
     }
     for (std::size_t i = 0; i + 1 < names.size(); ++i)
         if (contents[i].empty()) return failure("the picture " + names[i] + " could not be encoded");

@@ -107,6 +107,7 @@ Picture pictureOf(const Screen& screen)
                 t.fg = colourRgb(cell.fg);
                 t.bg = colourRgb(cell.bg & 7);
                 t.blink = cell.blink;
+                t.underline = cell.underline;
                 p.blinks = p.blinks || cell.blink;
             }
         }
@@ -189,6 +190,23 @@ void Painter::forgetAttributes()
     fg_.reset();
     bg_.reset();
     bold_ = false;
+    underline_ = false;
+}
+
+void Painter::setUnderline(std::string& out, bool on)
+{
+    // A terminal that cannot underline shows the text without.
+    if (on == underline_ || caps_.underline.empty()) return;
+    if (on) {
+        out += caps_.underline;
+    } else if (!caps_.noUnderline.empty()) {
+        out += caps_.noUnderline;
+    } else {
+        out += caps_.resetAttributes;
+        forgetAttributes();
+        return;
+    }
+    underline_ = on;
 }
 
 void Painter::moveTo(std::string& out, int row, int column)
@@ -364,6 +382,7 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
     }
     // Whether a cell's colours are those in force.
     auto inForce = [this](const TermCell& cell) {
+        if (cell.underline != underline_ && !caps_.underline.empty()) return false;
         if (caps_.colours == ColourMode::None) return true;
         const int fg = keyOf(cell.fg, true);
         if (caps_.colours == ColourMode::Eight && (fg >= 8) != bold_) return false;
@@ -395,7 +414,11 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
                 }
             }
             moveTo(out, r, c);
+            // Either may reset the attributes: the underline first, and
+            // again once the colours are set.
+            setUnderline(out, want.underline);
             setColours(out, want.fg, want.bg);
+            setUnderline(out, want.underline);
             appendUtf8(out, glyphFor(want.ch, caps_.glyphs));
             shown_[i] = want;
             // Past the last column the terminal's cursor is in no known place.

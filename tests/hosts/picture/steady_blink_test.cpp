@@ -12,24 +12,10 @@ namespace {
 
 using namespace picture;
 
-// The first page of a lesson whose letters blink, at its continue prompt.
-Screen blinkingPage(bool steady)
-{
-    headless::HeadlessHost host;
-    Tutorial t(host, {.steadyBlink = steady});
-    Screen page;
-    host.onIdle = [&](headless::HeadlessHost&) {
-        page = t.screen();
-        throw HarnessStop{};
-    };
-    EXPECT_THROW(respiratoryAcidosisChapter(t), HarnessStop);
-    return page;
-}
-
 TEST(SteadyBlinkPicture, APageThatBlinksIsTheSameInBothPhasesAndUnderlined)
 {
     for (const bool steady : {false, true}) {
-        const Screen page = blinkingPage(steady);
+        const Screen page = firstPageOf(respiratoryAcidosisChapter, {.steadyBlink = steady});
         std::vector<std::uint32_t> on(picturePixels), off(picturePixels);
         const PictureFacts facts = drawPicture(page, {.glyphs = true, .cursor = true}, on);
         drawPicture(page, {.glyphs = false, .cursor = false}, off);
@@ -38,7 +24,7 @@ TEST(SteadyBlinkPicture, APageThatBlinksIsTheSameInBothPhasesAndUnderlined)
     }
     // The arrow on row 13 at column 52 blinks red; steadily it is light red
     // with the cell's bottom line under it.
-    const Screen page = blinkingPage(true);
+    const Screen page = firstPageOf(respiratoryAcidosisChapter, {.steadyBlink = true});
     std::vector<std::uint32_t> pixels(picturePixels);
     drawPicture(page, {}, pixels);
     const TextCell& arrow = page.cell(13, 52);
