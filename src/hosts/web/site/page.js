@@ -164,11 +164,14 @@ registerProcessor('acidbase-speaker', Speaker);
   // samples sent the moment a tone is queued are in time.
   const leadMs = 30;
   let audioCtx = null, node = null, zeroMs = NaN;
-  function noSound(why) {
-    page.audio.state = 'none';
+  function showNotice(why) {
     const n = $('nosound');
     n.textContent = 'No sound: ' + why + '.';
     n.hidden = false;
+  }
+  function noSound(why) {
+    page.audio.state = 'none';
+    showNotice(why);
   }
   function startAudio() {
     if (page.audio.state !== 'off') return;
@@ -180,12 +183,18 @@ registerProcessor('acidbase-speaker', Speaker);
     } catch (err) { noSound('the browser gave no audio output'); return; }
     if (!audioCtx.audioWorklet) { noSound('this page is not served over a secure connection or from localhost'); return; }
     const url = URL.createObjectURL(new Blob([workletSource], { type: 'application/javascript' }));
+    // A browser without an audio output may never start it: say so meanwhile.
+    const stalled = setTimeout(() => {
+      if (page.audio.state === 'starting') showNotice('the browser has not started its audio output');
+    }, 3000);
     audioCtx.audioWorklet.addModule(url).then(() => {
       node = new AudioWorkletNode(audioCtx, 'acidbase-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
       node.port.onmessage = (e) => { if (e.data.recorded && page.audio.onRecorded) page.audio.onRecorded(e.data.recorded); };
       node.connect(audioCtx.destination);
       return audioCtx.resume();
     }).then(() => {
+      clearTimeout(stalled);
+      $('nosound').hidden = true;
       page.audio.state = 'on';
       pauseWhenQuiet(0);
       // Let the program send what it has queued already.
