@@ -338,4 +338,73 @@ void SixelPicture::strip(std::string& out, const IndexedPicture& picture, int in
     out += "\x1b\\\x1b" "8";
 }
 
+void PixelScreen::setGeometry(int columns, int rows, int cellWidth, int cellHeight)
+{
+    columns_ = columns;
+    rows_ = rows;
+    kitty_.setCellSize(cellWidth, cellHeight);
+    sixel_.setGeometry(cellWidth, cellHeight, columns, rows);
+}
+
+bool PixelScreen::fits() const
+{
+    if (columns_ < Screen::columns || rows_ < Screen::rows) return false;
+    return method_ == PixelMethod::Kitty || sixel_.fits();
+}
+
+bool PixelScreen::drawsPixels(ScreenMode mode) const { return mode == ScreenMode::Graphics && fits(); }
+
+void PixelScreen::invalidate()
+{
+    kitty_.invalidate();
+    sixel_.invalidate();
+    haveVersion_ = false;
+}
+
+std::string PixelScreen::leave(ScreenMode mode, std::string_view clearScreen)
+{
+    cleared_ = false;
+    if (drawsPixels(mode)) return {};
+    haveVersion_ = false;
+    due_ = forever;
+    if (kitty_.shown()) return kitty_.remove();
+    if (sixel_.shown()) {
+        sixel_.invalidate();
+        cleared_ = true;
+        return std::string(clearScreen);
+    }
+    return {};
+}
+
+std::string PixelScreen::update(const Screen& screen, Nanos now)
+{
+    if (!drawsPixels(screen.mode())) return {};
+    if (haveVersion_ && screen.version() == version_) return {};
+    // The budget fills at its rate up to a burst; a frame may take it below
+    // nothing, and the next waits until it is above again.
+    if (now > lastRefill_) {
+        const double seconds = std::chrono::duration<double>(now - lastRefill_).count();
+        tokens_ = std::min(burst_, tokens_ + seconds * rate_);
+        lastRefill_ = now;
+    }
+    if (tokens_ <= 0) {
+        const auto wait = std::chrono::duration<double>(-tokens_ / rate_ + 0.001);
+        due_ = now + std::chrono::duration_cast<Nanos>(wait);
+        return {};
+    }
+    due_ = forever;
+    const IndexedPicture picture = indexedPicture(screen);
+    std::string out = method_ == PixelMethod::Kitty ? kitty_.update(picture) : sixel_.update(picture);
+    tokens_ -= static_cast<double>(out.size());
+    version_ = screen.version();
+    haveVersion_ = true;
+    return out;
+}
+
+std::string PixelScreen::remove()
+{
+    haveVersion_ = false;
+    return kitty_.remove();
+}
+
 } // namespace acidbase::terminal

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
+#include "console/clock.hpp"
 #include "console/screen.hpp"
 
 namespace acidbase::terminal {
@@ -75,6 +78,61 @@ private:
     PixelFit fit_;
     bool shown_ = false;
     IndexedPicture sent_;
+};
+
+enum class PixelMethod { Kitty, Sixel };
+
+// The graphics pages as pixel pictures, for a host: when they are drawn so
+// (graphics mode, and a picture that fits), what to write for each frame,
+// taking the picture away when the page leaves graphics mode, and a bound
+// on the bytes a second. Pure: the time is given.
+class PixelScreen {
+public:
+    // Bytes a second, on average, and the most sent at once (a page sent
+    // whole goes at once).
+    static constexpr double defaultRate = 2.0 * 1024 * 1024, defaultBurst = 2.0 * 1024 * 1024;
+
+    explicit PixelScreen(PixelMethod method, double bytesPerSecond = defaultRate, double burstBytes = defaultBurst)
+        : method_(method), rate_(bytesPerSecond), burst_(burstBytes), tokens_(burstBytes)
+    {
+    }
+
+    // The terminal's size in cells and its cell size in pixels (0: unknown).
+    void setGeometry(int columns, int rows, int cellWidth, int cellHeight);
+    // Whether a screen in this mode is drawn as pixels (the cells stay blank).
+    bool drawsPixels(ScreenMode mode) const;
+    // The terminal shows nothing of ours any more (it was cleared or taken
+    // again): the next frame sends the picture whole.
+    void invalidate();
+    // What to write before the painter's bytes: when `mode` is not drawn as
+    // pixels and a picture is shown, what takes it away (a kitty deletion,
+    // or `clearScreen` for sixel, after which cleared() is true and the
+    // cells must be painted afresh).
+    std::string leave(ScreenMode mode, std::string_view clearScreen);
+    bool cleared() const { return cleared_; }
+    // What to write after the painter's bytes so that the terminal shows
+    // `screen` as pixels. A frame over the budget is put off: nothing is
+    // written, and dueAt() says when to try again.
+    std::string update(const Screen& screen, Nanos now);
+    // When a put-off frame may go; forever when none waits.
+    Nanos dueAt() const { return due_; }
+    // What to write on the way out (a kitty picture is deleted).
+    std::string remove();
+
+private:
+    bool fits() const;
+
+    PixelMethod method_;
+    int columns_ = Screen::columns, rows_ = Screen::rows;
+    KittyPicture kitty_;
+    SixelPicture sixel_;
+    std::uint64_t version_ = 0;
+    bool haveVersion_ = false;
+    double rate_, burst_;
+    double tokens_;
+    Nanos lastRefill_{0};
+    Nanos due_ = forever;
+    bool cleared_ = false;
 };
 
 // Standard base64 of `bytes`.

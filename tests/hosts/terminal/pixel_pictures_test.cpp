@@ -399,5 +399,91 @@ TEST(PixelPictures, SixelNeedsARowFreeBelowThePicture)
     EXPECT_EQ(p.update(diagramPage()), "");
 }
 
+Screen graphicsScreen()
+{
+    Screen s;
+    s.setMode(ScreenMode::Graphics);
+    s.setColor(15, 8);
+    s.drawBox(10, 10, 600, 300, 14);
+    return s;
+}
+
+TEST(PixelScreen, DrawsGraphicsPagesOnlyAndTakesThePictureAwayAfter)
+{
+    using namespace std::chrono_literals;
+    for (const PixelMethod method : {PixelMethod::Kitty, PixelMethod::Sixel}) {
+        PixelScreen p(method);
+        p.setGeometry(80, 26, 8, 14);
+        Screen text;
+        EXPECT_FALSE(p.drawsPixels(ScreenMode::Text));
+        EXPECT_EQ(p.leave(ScreenMode::Text, "CLEAR"), "");
+        EXPECT_EQ(p.update(text, 0s), "");
+
+        Screen g = graphicsScreen();
+        ASSERT_TRUE(p.drawsPixels(ScreenMode::Graphics));
+        EXPECT_EQ(p.leave(ScreenMode::Graphics, "CLEAR"), "");
+        EXPECT_NE(p.update(g, 0s), "");
+        EXPECT_EQ(p.update(g, 1s), "") << "an unchanged screen costs nothing";
+        g.drawBox(20, 20, 21, 20, 12);
+        EXPECT_NE(p.update(g, 2s), "");
+
+        // Back to text: the picture goes, once.
+        const std::string gone = p.leave(ScreenMode::Text, "CLEAR");
+        if (method == PixelMethod::Kitty) {
+            EXPECT_NE(gone.find("a=d"), std::string::npos);
+            EXPECT_FALSE(p.cleared());
+        } else {
+            EXPECT_EQ(gone, "CLEAR");
+            EXPECT_TRUE(p.cleared());
+        }
+        EXPECT_EQ(p.leave(ScreenMode::Text, "CLEAR"), "");
+        // A graphics page again is sent whole.
+        EXPECT_GT(p.update(g, 3s).size(), 1000u);
+    }
+}
+
+TEST(PixelScreen, TooSmallATerminalKeepsTheCellArt)
+{
+    struct Case {
+        PixelMethod method;
+        int columns, rows, cw, ch;
+        bool pixels;
+    };
+    const std::vector<Case> cases = {
+        {PixelMethod::Kitty, 80, 25, 8, 14, true},   {PixelMethod::Kitty, 80, 25, 0, 0, true},
+        {PixelMethod::Kitty, 79, 25, 10, 20, false}, {PixelMethod::Sixel, 80, 25, 10, 20, true},
+        {PixelMethod::Sixel, 80, 25, 8, 14, false},  {PixelMethod::Sixel, 80, 25, 0, 0, false},
+        {PixelMethod::Sixel, 80, 24, 10, 20, false},
+    };
+    for (const Case& c : cases) {
+        PixelScreen p(c.method);
+        p.setGeometry(c.columns, c.rows, c.cw, c.ch);
+        EXPECT_EQ(p.drawsPixels(ScreenMode::Graphics), c.pixels) << c.columns << "x" << c.rows << " cells of " << c.cw << "x" << c.ch;
+    }
+}
+
+TEST(PixelScreen, BoundsTheBytesASecondAndSendsWhatWaitedLater)
+{
+    using namespace std::chrono_literals;
+    PixelScreen p(PixelMethod::Kitty, 2000, 2000);  // 2 kB a second, 2 kB at once
+    p.setGeometry(80, 25, 8, 14);
+    Screen g = graphicsScreen();
+    const std::string first = p.update(g, 0s);
+    ASSERT_GT(first.size(), 2000u) << "the test needs a page over the budget";
+    EXPECT_EQ(p.dueAt(), forever);
+    g.drawBox(20, 20, 21, 20, 12);
+    EXPECT_EQ(p.update(g, 10ms), "") << "over the budget: put off";
+    const Nanos due = p.dueAt();
+    EXPECT_GT(due, 10ms);
+    // Due when the budget has refilled what the page took beyond it.
+    const double expectedSeconds = static_cast<double>(first.size() - 2000) / 2000;
+    EXPECT_NEAR(std::chrono::duration<double>(due).count(), expectedSeconds, 0.01);
+    KittyTerminal t;
+    t.feed(first);
+    t.feed(p.update(g, due));
+    EXPECT_EQ(t.image.pixels, expected(indexedPicture(g), 1).pixels) << "the edit put off is sent whole at last";
+    EXPECT_EQ(p.dueAt(), forever);
+}
+
 } // namespace
 } // namespace acidbase::terminal
