@@ -43,10 +43,7 @@ void StartUpToMenu(benchmark::State& state)
             if (++idles == 2) throw ProgramEnd{0};
             h.press(" ");
         };
-        try {
-            runTutorial(host);
-        } catch (const ProgramEnd&) {
-        }
+        benchmark::DoNotOptimize(runTutorial(host));
     }
 }
 BENCHMARK(StartUpToMenu)->Unit(benchmark::kMicrosecond);

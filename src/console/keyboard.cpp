@@ -1,9 +1,11 @@
 #include "console/keyboard.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <locale>
+#include <sstream>
+#include <utility>
 
 namespace acidbase {
 
@@ -44,13 +46,13 @@ void MenuKeyTrap::arm(Key key, std::function<void()> handler)
 bool MenuKeyTrap::swallow(const Key& key)
 {
     if (!enabled_ || key != key_) return false;
-    pending_.store(true);
+    pending_ = true;
     return true;
 }
 
 void MenuKeyTrap::fire()
 {
-    if (suspended_ || !pending_.exchange(false)) return;
+    if (suspended_ || !std::exchange(pending_, false)) return;
     suspended_ = true;
     handler_();
 }
@@ -241,8 +243,11 @@ LineNumber readLineNumber(std::string_view line)
         }
         if (magnitude > 6) return {suffix == '%' ? Kind::TypeMismatch : Kind::Overflow, 0};
         if (magnitude >= -2) {
-            std::string text = mantissa + "e" + std::to_string(exp);
-            std::from_chars(text.data(), text.data() + text.size(), value);
+            // A stream in the classic locale: the point is always '.', and
+            // every standard library in use can read a double from it.
+            std::istringstream text(mantissa + "e" + std::to_string(exp));
+            text.imbue(std::locale::classic());
+            text >> value;
         }
     }
     if (negative) value = -value;

@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,9 +39,9 @@ public:
     bool enabled() const { return enabled_; }
     // Key capture: true when the key is the trapped one and was swallowed.
     bool swallow(const Key& key);
-    bool pending() const { return pending_.load(); }
+    bool pending() const { return pending_; }
     bool suspended() const { return suspended_; }
-    // The poll: takes pending in one exchange and runs the handler.
+    // The poll: takes pending and runs the handler.
     void fire();
     // The handler has brought the menu back.
     void resume() { suspended_ = false; }
@@ -51,7 +50,7 @@ private:
     Key key_;
     std::function<void()> handler_;
     bool armed_ = false, enabled_ = false, suspended_ = false;
-    std::atomic<bool> pending_{false};
+    bool pending_ = false;
 };
 
 // The line editor of the integer prompt, fed one key at a time.

@@ -1,6 +1,7 @@
 #include "console/speaker.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace acidbase {
 
@@ -10,12 +11,12 @@ std::int64_t Speaker::playedOutAt(std::int64_t now) const
     return items_.empty() ? now : std::max(now, items_.back().end);
 }
 
-SoundItem Speaker::add(std::int64_t now, std::int64_t steps, int frequency, bool bell)
+SoundItem Speaker::add(std::int64_t now, std::int64_t steps, int frequency)
 {
     std::lock_guard lock(mutex_);
     forgetBefore(now);
     const std::int64_t start = items_.empty() ? now : std::max(now, items_.back().end);
-    SoundItem item{start, start + steps, frequency, bell};
+    SoundItem item{start, start + steps, frequency};
     items_.push_back(item);
     if (logging_) log_.push_back(item);
     return item;
@@ -24,8 +25,10 @@ SoundItem Speaker::add(std::int64_t now, std::int64_t steps, int frequency, bool
 void Speaker::silence(std::int64_t now)
 {
     std::lock_guard lock(mutex_);
-    for (auto& item : items_) item.end = std::min(item.end, now);
-    std::erase_if(items_, [](const SoundItem& i) { return i.end <= i.start; });
+    for (auto* queue : {&items_, &bells_}) {
+        for (auto& item : *queue) item.end = std::min(item.end, now);
+        std::erase_if(*queue, [](const SoundItem& i) { return i.end <= i.start; });
+    }
     if (logging_)
         for (auto& item : log_) item.end = std::max(item.start, std::min(item.end, now));
 }
@@ -34,14 +37,33 @@ void Speaker::silence(std::int64_t now)
 void Speaker::forgetBefore(std::int64_t now)
 {
     while (!items_.empty() && items_.front().end + historySteps < now) items_.pop_front();
+    while (!bells_.empty() && bells_.front().end + historySteps < now) bells_.pop_front();
+}
+
+void Speaker::ring(std::int64_t now, std::int64_t steps)
+{
+    std::lock_guard lock(mutex_);
+    forgetBefore(now);
+    bells_.push_back({now, now + steps, 0, true});
+}
+
+std::int64_t Speaker::lastSoundEnd() const
+{
+    std::lock_guard lock(mutex_);
+    std::int64_t until = INT64_MIN;
+    for (const auto* queue : {&items_, &bells_})
+        for (const auto& item : *queue)
+            if (item.frequency > 0 || item.bell) until = std::max(until, item.end);
+    return until;
 }
 
 std::vector<SoundItem> Speaker::itemsBetween(std::int64_t from, std::int64_t to) const
 {
     std::lock_guard lock(mutex_);
     std::vector<SoundItem> out;
-    for (const auto& item : items_)
-        if (item.end > from && item.start < to) out.push_back(item);
+    for (const auto* queue : {&items_, &bells_})
+        for (const auto& item : *queue)
+            if (item.end > from && item.start < to) out.push_back(item);
     return out;
 }
 

@@ -27,12 +27,17 @@ public:
     // When the last queued item ends (or `now` when nothing is queued).
     std::int64_t playedOutAt(std::int64_t now) const;
     // Queues after what is queued; returns the item as placed.
-    SoundItem add(std::int64_t now, std::int64_t steps, int frequency, bool bell = false);
+    SoundItem add(std::int64_t now, std::int64_t steps, int frequency);
     // Silence at once and drop what is queued.
     void silence(std::int64_t now);
+    // A bell of `steps` from `now`, over whatever plays: it is not queued,
+    // and what the scripts wait for does not include it.
+    void ring(std::int64_t now, std::int64_t steps);
 
-    // For audio back ends: the items that overlap [from, to).
+    // For audio back ends: the items that overlap [from, to), bells included.
     std::vector<SoundItem> itemsBetween(std::int64_t from, std::int64_t to) const;
+    // When the last tone or bell it holds ends; none: INT64_MIN.
+    std::int64_t lastSoundEnd() const;
 
     // Every item ever queued, for tests; off unless asked for.
     void keepLog(bool on);
@@ -42,6 +47,7 @@ private:
     void forgetBefore(std::int64_t now);
     mutable std::mutex mutex_;
     std::deque<SoundItem> items_;
+    std::deque<SoundItem> bells_;
     bool logging_ = false;
     std::vector<SoundItem> log_;
 };

@@ -1,5 +1,8 @@
 #include "shell/shell.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "chapters/chapters.hpp"
 #include "kit/pacing.hpp"
 
@@ -22,6 +25,17 @@ void itemRow(Tutorial& t, std::string_view label, int cell)
     });
 }
 
+// A row of the title box: the text centred between its sides, 38 wide.
+std::string creditRow(std::string_view text)
+{
+    constexpr std::size_t inside = 38;
+    const std::size_t left = text.size() < inside ? (inside - text.size()) / 2 : 0;
+    std::string row = "                   ║" + std::string(left, ' ');
+    row.append(text.substr(0, inside - left));
+    row.append(inside - left - std::min(text.size(), inside - left), ' ');
+    return row + "║";
+}
+
 } // namespace
 
 void startUp(Tutorial& t)
@@ -42,7 +56,7 @@ void titleScreen(Tutorial& t)
     t.printLine("                   ║        VORTHALENQUIBRADISMOTE        ║");
     t.printLine("                   ║                                      ║");
     t.printLine("                   ║ A tutorial on acid-base disturbances ║");
-    t.printLine("                   ║        acidbase version 1.0.0        ║");
+    t.printLine(creditRow(std::string("acidbase version ").append(programVersion)));
     t.printLine("                   ╚══════════════════════════════════════╝");
     t.sleepSeconds(5);
     t.clear();

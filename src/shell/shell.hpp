@@ -6,7 +6,7 @@
 
 namespace acidbase {
 
-inline constexpr std::string_view programVersion = "1.0.0";
+inline constexpr std::string_view programVersion = ACIDBASE_VERSION;
 
 // Runs the tutorial on a host from start-up to its end; the exit status.
 int runTutorial(Host& host);

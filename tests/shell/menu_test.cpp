@@ -160,6 +160,14 @@ TEST(Shell, TitleBoxRows)
         }
     }
     EXPECT_EQ(trimmed(rowText(box, 9)), "");
+    // The second credit row carries the version that --version prints, centred.
+    const std::string credit = std::string("acidbase version ").append(programVersion);
+    const std::string inside = cellsText(box, 14, 21, 58);
+    const std::size_t left = inside.find(credit);
+    ASSERT_NE(left, std::string::npos) << inside;
+    const std::size_t right = inside.size() - left - credit.size();
+    EXPECT_EQ(inside.find_first_not_of(' '), left);
+    EXPECT_LE(std::max(left, right) - std::min(left, right), 1u) << inside;
 }
 
 TEST(Shell, AKeyDuringTheTitleWaitShowsTheNoticeAtOnceAndThePromptStillWaits)

@@ -1,5 +1,5 @@
 #pragma once
-#include <functional>
+#include <chrono>
 
 #include "console/clock.hpp"
 
@@ -13,11 +13,19 @@ namespace acidbase::audio {
 // Shared by the window and the terminal host.
 class AudioOutput {
 public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~AudioOutput() = default;
     // Starts rendering `speaker`, whose schedule is on the console clock
-    // `now` (callable from any thread). False, after one line of notice on
-    // stderr, when there is no audio device: the program then runs silent.
-    virtual bool start(Speaker& speaker, std::function<Nanos()> now) = 0;
+    // that counts from `zero` on the steady clock: every host keeps its time
+    // so, and the device thread reads the steady clock itself. False, after
+    // one line of notice on stderr, when there is no audio device: the
+    // program then runs silent.
+    virtual bool start(Speaker& speaker, Clock::time_point zero) = 0;
+    // On the host's thread, at every presentation and before every wait:
+    // the device runs only while something sounds. Returns when it must be
+    // called again at the latest (forever when nothing is due).
+    virtual Nanos keepUp(Nanos now) = 0;
     virtual void stop() = 0;
 };
 

@@ -49,68 +49,69 @@ private:
     int saved_;
 };
 
-} // namespace
-
-bool audioDeviceAvailable()
+// The one way the device is opened (SDL's audio initialised for it), and
+// the one line said when there is none.
+SDL_AudioDeviceID openDevice(SDL_AudioSpec want, SDL_AudioSpec* have, bool notice)
 {
-    bool available = false;
-    {
-        QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            SDL_AudioSpec want{};
-            want.freq = 48000;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = 512;
-            const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
-            available = device != 0;
-            if (available) SDL_CloseAudioDevice(device);
-        }
-    }
-    if (!available) std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return available;
-}
-
-SdlAudioOutput::~SdlAudioOutput() { stop(); }
-
-bool SdlAudioOutput::start(Speaker& speaker, std::function<Nanos()> now)
-{
-    return start([&speaker](std::int64_t from, std::int64_t to) { return speaker.itemsBetween(from, to); }, std::move(now));
-}
-
-bool SdlAudioOutput::start(Schedule schedule, std::function<Nanos()> now)
-{
-    stop();
-    bool initialised;
-    {
-        QuietStderr quiet;
-        initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
-    if (!initialised) {
-        std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
-        return false;
-    }
-    SDL_AudioSpec want{};
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
+    SDL_AudioDeviceID device = 0;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            device = SDL_OpenAudioDevice(nullptr, 0, &want, have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+            if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+    if (device == 0 && notice) std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
+    return device;
+}
+
+void closeDevice(SDL_AudioDeviceID device)
+{
+    SDL_CloseAudioDevice(device);  // waits for the device thread
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+} // namespace
+
+bool audioDeviceAvailable()
+{
+    const SDL_AudioDeviceID device = openDevice({}, nullptr, true);
+    if (device != 0) closeDevice(device);
+    return device != 0;
+}
+
+SdlAudioOutput::~SdlAudioOutput() { stop(); }
+
+bool SdlAudioOutput::start(Speaker& speaker, Clock::time_point zero)
+{
+    stop();
+    speaker_ = &speaker;
+    zero_ = zero;
+    // Opened once now, so that a missing device is said at the start; it
+    // closes again when nothing sounds.
+    const Nanos now = Clock::now() - zero_;
+    if (!open(now, true)) {
+        speaker_ = nullptr;
+        return false;
+    }
+    // SDL's audio stays initialised between sounds, so reopening is quick.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    return true;
+}
+
+bool SdlAudioOutput::open(Nanos now, bool notice)
+{
+    SDL_AudioSpec want{};
     want.callback = &SdlAudioCallback::run;
     want.userdata = this;
     SDL_AudioSpec have{};
-    schedule_ = std::move(schedule);
-    now_ = std::move(now);
-    {
-        QuietStderr quiet;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    }
-    if (device_ == 0) {
-        std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    SDL_LockAudioDevice(device_);
+    const SDL_AudioDeviceID device = openDevice(want, &have, notice);
+    if (device == 0) return false;
+    // The device thread does not call back until the device is unpaused.
     clock_ = SampleClock{have.freq, Nanos{0}};
     // Rendering this far behind the clock, the device thread always finds
     // a tone queued when it comes to it, however its calls jitter.
@@ -118,25 +119,44 @@ bool SdlAudioOutput::start(Schedule schedule, std::function<Nanos()> now)
     latency_ = std::max(3 * buffer, Nanos(std::chrono::milliseconds(30)));
     anchored_ = false;
     nextSample_ = 0;
-    SDL_UnlockAudioDevice(device_);
+    device_ = device;
+    openedAt_ = now;
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
-void SdlAudioOutput::stop()
+void SdlAudioOutput::close()
 {
     if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);  // waits for the device thread
+    closeDevice(device_);
     device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    schedule_ = nullptr;
-    now_ = nullptr;
 }
 
+Nanos SdlAudioOutput::keepUp(Nanos now)
+{
+    if (!started()) return forever;
+    const std::int64_t end = speaker_->lastSoundEnd();
+    if (device_ == 0 && end > stepsAt(now) && end > refusedUntil_ && !open(now, false)) refusedUntil_ = end;
+    if (device_ == 0) return forever;
+    // Open until the device thread, behind the clock, has played it all.
+    const Nanos lastSound = end == INT64_MIN ? openedAt_ : std::max(startOfStep(end), openedAt_);
+    const Nanos closeAt = lastSound + latency_ + idleHold;
+    if (now < closeAt) return closeAt;
+    close();
+    return forever;
+}
+
+void SdlAudioOutput::stop()
+{
+    if (!started()) return;
+    close();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    speaker_ = nullptr;
+}
 
 void SdlAudioOutput::fill(std::span<std::int16_t> out)
 {
-    const Nanos due = now_() - latency_;
+    const Nanos due = Nanos(Clock::now() - zero_) - latency_;
     if (!anchored_) {
         clock_.zero = due;
         nextSample_ = 0;
@@ -151,7 +171,7 @@ void SdlAudioOutput::fill(std::span<std::int16_t> out)
     }
     const std::int64_t first = nextSample_;
     const std::int64_t last = first + static_cast<std::int64_t>(out.size());
-    const std::vector<SoundItem> items = schedule_(stepsAt(clock_.timeOf(first)) - 1, stepsAt(clock_.timeOf(last)) + 1);
+    const std::vector<SoundItem> items = speaker_->itemsBetween(stepsAt(clock_.timeOf(first)) - 1, stepsAt(clock_.timeOf(last)) + 1);
     renderSpeakerSamples(items, clock_, first, out);
     nextSample_ = last;
 }

@@ -1,8 +1,7 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <vector>
 
 #include "console/clock.hpp"
 #include "console/speaker.hpp"
@@ -18,11 +17,13 @@ bool audioDeviceAvailable();
 
 // The speaker through SDL audio (initialised here on its own, so the
 // terminal host can use it too). The device thread renders the schedule a
-// fixed small latency behind the console clock.
+// fixed small latency behind the console clock. The device is open only
+// while something sounds and a little after: an open device wakes its
+// thread a hundred times a second even when it plays silence.
 class SdlAudioOutput : public AudioOutput {
 public:
-    // The schedule between two speaker steps, read on the audio thread.
-    using Schedule = std::function<std::vector<SoundItem>(std::int64_t fromStep, std::int64_t toStep)>;
+    // How long the device stays open after the last sound.
+    static constexpr Nanos idleHold = std::chrono::seconds(2);
 
     SdlAudioOutput() = default;
     SdlAudioOutput(const SdlAudioOutput&) = delete;
@@ -30,22 +31,28 @@ public:
     ~SdlAudioOutput() override;
 
     // `speaker` must outlive stop().
-    bool start(Speaker& speaker, std::function<Nanos()> now) override;
-    bool start(Schedule schedule, std::function<Nanos()> now);
+    bool start(Speaker& speaker, Clock::time_point zero) override;
+    Nanos keepUp(Nanos now) override;
     void stop() override;
 
+    bool started() const { return speaker_ != nullptr; }
+    // The device is open.
     bool running() const { return device_ != 0; }
     int sampleRate() const { return clock_.rate; }
     Nanos latency() const { return latency_; }
 
 private:
     friend struct SdlAudioCallback;
+    bool open(Nanos now, bool notice);
+    void close();
     void fill(std::span<std::int16_t> out);
 
-    Schedule schedule_;
-    std::function<Nanos()> now_;
+    Speaker* speaker_ = nullptr;
+    Clock::time_point zero_;
     std::uint32_t device_ = 0;  // SDL_AudioDeviceID
-    // Touched only by the device thread once started.
+    Nanos openedAt_{0};
+    std::int64_t refusedUntil_ = INT64_MIN;  // the sound a failed open was for
+    // Touched only by the device thread while the device is open.
     SampleClock clock_;
     Nanos latency_{0};
     bool anchored_ = false;

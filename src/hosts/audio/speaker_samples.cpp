@@ -1,6 +1,7 @@
 #include "hosts/audio/speaker_samples.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace acidbase::audio {
 namespace {
@@ -46,8 +47,10 @@ void renderSpeakerSamples(std::span<const SoundItem> items, const SampleClock& c
             const std::int64_t k = s - begin;
             const bool high = (k * 2 * frequency / clock.rate) % 2 == 0;
             const std::int64_t envelope = std::min({k + 1, length - k, ramp});
-            const auto level = static_cast<std::int16_t>(amplitude * envelope / ramp);
-            out[static_cast<std::size_t>(s - first)] = high ? level : static_cast<std::int16_t>(-level);
+            const std::int64_t level = amplitude * envelope / ramp;
+            // Items that overlap (a bell over a tone) are mixed.
+            std::int16_t& sample = out[static_cast<std::size_t>(s - first)];
+            sample = static_cast<std::int16_t>(std::clamp<std::int64_t>(sample + (high ? level : -level), INT16_MIN, INT16_MAX));
         }
     }
 }

@@ -25,7 +25,7 @@ inline constexpr int bellFrequency = 800;               // a bell item without a
 // The samples [first, first + out.size()) of the speaker schedule `items`:
 // tones as square waves, each starting on a rising half-wave and faded in
 // and out over half a millisecond, so the speaker never clicks; rests and
-// gaps are silence.
+// gaps are silence; items that overlap, as a bell over a tone, are mixed.
 void renderSpeakerSamples(std::span<const SoundItem> items, const SampleClock& clock, std::int64_t first,
                           std::span<std::int16_t> out, std::int16_t amplitude = speakerAmplitude);
 

@@ -158,48 +158,27 @@ BlinkPhase WindowHost::phaseAt(Nanos t)
 void WindowHost::attachSpeaker(Speaker& speaker)
 {
     speaker_ = &speaker;
-    if (audio_ && !audio_->running()) {
-        // The device thread reads the clock itself, never through now(),
-        // which is this thread's.
-        const auto start = start_;
-        const bool started = audio_->start([this](std::int64_t from, std::int64_t to) { return soundBetween(from, to); },
-                                           [start] { return Nanos(std::chrono::steady_clock::now() - start); });
-        if (!started) audio_.reset();  // silent from here on; the notice is given
-    }
-    syncSound();
+    if (audio_ && !audio_->start(speaker, start_)) audio_.reset();  // silent from here on; the notice is given
+}
+
+void WindowHost::detachSpeaker()
+{
+    if (audio_) audio_->stop();
+    speaker_ = nullptr;
 }
 
 void WindowHost::bell()
 {
-    const std::int64_t at = stepsAt(now());
-    bells_.push_back({at, at + 58, audio::bellFrequency, true});  // a tenth of a second
-    syncSound();
+    // A tenth of a second, mixed by the device thread over what plays.
+    if (speaker_ != nullptr) speaker_->ring(stepsAt(now()), 58);
 }
 
-void WindowHost::syncSound()
-{
-    if (speaker_ == nullptr || !soundPlaying()) return;
-    const std::int64_t from = stepsAt(now()) - Speaker::historySteps;
-    std::vector<SoundItem> items = speaker_->itemsBetween(from, INT64_MAX);
-    std::erase_if(bells_, [from](const SoundItem& b) { return b.end < from; });
-    items.insert(items.end(), bells_.begin(), bells_.end());
-    std::lock_guard lock(soundMutex_);
-    sound_.swap(items);
-}
-
-std::vector<SoundItem> WindowHost::soundBetween(std::int64_t from, std::int64_t to)
-{
-    std::vector<SoundItem> out;
-    std::lock_guard lock(soundMutex_);
-    for (const SoundItem& item : sound_)
-        if (item.end > from && item.start < to) out.push_back(item);
-    return out;
-}
+Nanos WindowHost::keepUpSound(Nanos t) { return audio_ ? audio_->keepUp(t) : forever; }
 
 void WindowHost::present(const Screen& screen)
 {
     screen_ = &screen;
-    syncSound();
+    keepUpSound(now());
     if (closed_) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
@@ -208,7 +187,6 @@ void WindowHost::present(const Screen& screen)
 
 HostStatus WindowHost::takeKeys(std::vector<Key>& into)
 {
-    syncSound();
     pumpEvents();
     into.insert(into.end(), keys_.begin(), keys_.end());
     keys_.clear();
@@ -218,15 +196,15 @@ HostStatus WindowHost::takeKeys(std::vector<Key>& into)
 
 HostStatus WindowHost::waitUntil(Nanos deadline)
 {
-    syncSound();
     for (;;) {
         pumpEvents();
         if (closed_ || !keys_.empty()) return status();
         const Nanos t = now();
         renderIfDue(t);
         if (t >= deadline) return status();
-        // Wake for the deadline, a frame held back, or the next blink.
-        Nanos wake = deadline;
+        // Wake for the deadline, a frame held back, the next blink, or the
+        // sound's device to close.
+        Nanos wake = std::min(deadline, keepUpSound(t));
         if (framePending(t)) wake = std::min(wake, lastFrame_ + frameInterval_);
         if (animated_) wake = std::min(wake, (phaseIndex(t) + 1) * blinkHalfPeriod);
         if (beforeBlocking) beforeBlocking(*this);

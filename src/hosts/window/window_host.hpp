@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,7 +43,7 @@ public:
     void present(const Screen& screen) override;
     void bell() override;
     void attachSpeaker(Speaker& speaker) override;
-    void detachSpeaker() override { speaker_ = nullptr; }
+    void detachSpeaker() override;
 
     // For tests: called whenever a wait is about to block.
     std::function<void(WindowHost&)> beforeBlocking;
@@ -61,7 +60,7 @@ public:
     // The screen version the window shows.
     std::uint64_t shownVersion() const { return shownVersion_; }
     Nanos frameInterval() const { return frameInterval_; }
-    bool soundPlaying() const { return audio_ && audio_->running(); }
+    bool soundPlaying() const { return audio_ && audio_->started(); }
 
 private:
     void release();
@@ -79,8 +78,7 @@ private:
     void compose();
     static BlinkPhase phaseAt(Nanos t);
     static std::int64_t phaseIndex(Nanos t);
-    void syncSound();
-    std::vector<SoundItem> soundBetween(std::int64_t from, std::int64_t to);
+    Nanos keepUpSound(Nanos t);
 
     WindowOptions options_;
     std::chrono::steady_clock::time_point start_;
@@ -112,14 +110,8 @@ private:
     std::vector<Key> keys_;
     bool closed_ = false;
 
-    // The speaker's schedule as last seen on this thread: the audio thread
-    // reads this copy, never the console's speaker, which dies with the
-    // console while the device may still run.
     Speaker* speaker_ = nullptr;
     std::unique_ptr<audio::SdlAudioOutput> audio_;
-    std::mutex soundMutex_;
-    std::vector<SoundItem> sound_;
-    std::vector<SoundItem> bells_;
 };
 
 } // namespace acidbase::window

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,11 +53,9 @@ private:
     std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved_;
 };
 
-Nanos steadyNow()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::steady_clock::now() - start;
-}
+// The console clock of these tests.
+const auto start = std::chrono::steady_clock::now();
+Nanos steadyNow() { return std::chrono::steady_clock::now() - start; }
 
 TEST(SdlAudioOutput, WithoutADeviceSaysSoInOneLineAndRunsSilent)
 {
@@ -64,7 +63,7 @@ TEST(SdlAudioOutput, WithoutADeviceSaysSoInOneLineAndRunsSilent)
     Speaker speaker;
     SdlAudioOutput audio;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(audio.start(speaker, steadyNow));
+    EXPECT_FALSE(audio.start(speaker, start));
     const std::string notice = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(audio.running());
     EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
@@ -79,7 +78,7 @@ TEST(SdlAudioOutput, PlaysTheScheduleOnTheDevice)
     AudioDriver driver("disk", file.c_str());
     Speaker speaker;
     SdlAudioOutput audio;
-    ASSERT_TRUE(audio.start(speaker, steadyNow)) << SDL_GetError();
+    ASSERT_TRUE(audio.start(speaker, start)) << SDL_GetError();
     const int deviceRate = audio.sampleRate();
     // A 50 Hz tone of 0.3 s, a little after now.
     const std::int64_t at = stepsAt(steadyNow() + 100ms);
@@ -88,7 +87,10 @@ TEST(SdlAudioOutput, PlaysTheScheduleOnTheDevice)
     // Until the device has written past the tone, or give up.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (steadyNow() < startOfStep(at + 175) + audio.latency() + 200ms && std::chrono::steady_clock::now() < deadline)
+    {
+        EXPECT_TRUE(audio.keepUp(steadyNow()) > steadyNow());
         std::this_thread::sleep_for(10ms);
+    }
     audio.stop();
 
     std::ifstream in(file, std::ios::binary);
@@ -102,6 +104,42 @@ TEST(SdlAudioOutput, PlaysTheScheduleOnTheDevice)
     EXPECT_NEAR(seconds, 175 * stepSeconds, 0.03);
     EXPECT_NEAR(m.signChanges / (2 * seconds), 50.0, 3.0);
     std::remove(file.c_str());
+}
+
+// An open device wakes its thread all the time, even for silence: it is
+// open only from a sound to a little after it has played out.
+TEST(SdlAudioOutput, DeviceIsOpenOnlyWhileSomethingSounds)
+{
+    AudioDriver driver("dummy");
+    Speaker speaker;
+    SdlAudioOutput audio;
+    ASSERT_TRUE(audio.start(speaker, start)) << SDL_GetError();
+    EXPECT_TRUE(audio.running()) << "opened at the start, to say at once when there is none";
+    const Nanos t0 = steadyNow();
+    Nanos closeAt = audio.keepUp(t0);
+    ASSERT_NE(closeAt, forever);
+    EXPECT_LE(closeAt, t0 + audio.latency() + SdlAudioOutput::idleHold);
+
+    const std::vector<std::pair<const char*, std::function<std::int64_t(std::int64_t)>>> sounds = {
+        {"tone", [&](std::int64_t at) { return speaker.add(at, 100, 440).end; }},
+        {"bell", [&](std::int64_t at) { speaker.ring(at, 58); return at + 58; }},
+    };
+    for (const auto& [name, sound] : sounds) {
+        EXPECT_EQ(audio.keepUp(closeAt), forever) << name;
+        EXPECT_FALSE(audio.running()) << name;
+        EXPECT_EQ(audio.keepUp(closeAt + 1h), forever) << "stays closed while nothing sounds";
+        EXPECT_FALSE(audio.running()) << name;
+
+        const Nanos t = closeAt + 1h;
+        const std::int64_t end = sound(stepsAt(t));
+        closeAt = audio.keepUp(t);
+        EXPECT_TRUE(audio.running()) << name;
+        EXPECT_EQ(closeAt, startOfStep(end) + audio.latency() + SdlAudioOutput::idleHold) << name;
+        EXPECT_EQ(audio.keepUp(closeAt - 1ns), closeAt) << name;
+        EXPECT_TRUE(audio.running()) << name;
+    }
+    audio.stop();
+    EXPECT_FALSE(audio.running());
 }
 
 } // namespace

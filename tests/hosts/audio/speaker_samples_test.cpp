@@ -146,5 +146,21 @@ TEST(SpeakerSamples, BellWithoutAFrequencyBeeps)
     EXPECT_NEAR(m.signChanges, 2 * bellFrequency * 58 * stepSeconds, 1);
 }
 
+TEST(SpeakerSamples, ABellOverAToneIsMixedIn)
+{
+    const SoundItem tone{0, 300, 440, false};
+    const SoundItem bell{100, 158, 0, true};
+    const auto both = render({tone, bell}, 0, 24000);
+    const auto toneAlone = render({tone}, 0, 24000);
+    const auto bellAlone = render({bell}, 0, 24000);
+    std::size_t mixed = 0;
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        const int sum = toneAlone[i] + bellAlone[i];
+        ASSERT_EQ(both[i], std::clamp(sum, -32768, 32767)) << "sample " << i;
+        mixed += toneAlone[i] != 0 && bellAlone[i] != 0;
+    }
+    EXPECT_GT(mixed, 4000u);
+}
+
 } // namespace
 } // namespace acidbase::test

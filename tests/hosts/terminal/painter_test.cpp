@@ -16,7 +16,7 @@ using test::Tracker;
 
 // A painter with the tracker that reads what it writes.
 struct Terminal {
-    explicit Terminal(ColourDepth depth = ColourDepth::TrueColour) : painter(depth) {}
+    explicit Terminal(ColourMode mode = ColourMode::TrueColour, GlyphSet glyphs = GlyphSet::Unicode) : painter(xtermCapabilities(mode, glyphs)) {}
     std::string paint(const Screen& s, bool blinkVisible = true)
     {
         const std::string out = painter.paint(pictureOf(s), blinkVisible);
@@ -83,7 +83,7 @@ TEST(Painter, OneChangedCellWritesAShortSequence)
 TEST(Painter, RandomChangesAlwaysLeaveTheTerminalShowingThePicture)
 {
     std::mt19937 rng(7);
-    for (const ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Palette256}) {
+    for (const ColourMode depth : {ColourMode::TrueColour, ColourMode::Palette256}) {
         Terminal t(depth);
         Screen s;
         for (int round = 0; round < 200; ++round) {
@@ -95,7 +95,7 @@ TEST(Painter, RandomChangesAlwaysLeaveTheTerminalShowingThePicture)
             }
             const bool blink = rng() % 2 == 0;
             t.paint(s, blink);
-            if (depth == ColourDepth::TrueColour) {
+            if (depth == ColourMode::TrueColour) {
                 expectShows(t.tracker, pictureOf(s), blink);
             } else {
                 for (int r = 1; r <= Screen::rows; ++r)
@@ -127,17 +127,24 @@ TEST(Painter, BlinkingCharactersVanishAndTheBackgroundStays)
 
 TEST(Painter, ColoursInTrueColourOr256)
 {
-    Terminal truecolour(ColourDepth::TrueColour), palette(ColourDepth::Palette256);
+    Terminal truecolour(ColourMode::TrueColour), palette(ColourMode::Palette256);
     Screen s;
     s.setColor(15, 1);
     s.printText("A");
     EXPECT_NE(truecolour.paint(s).find("38;2;255;255;255;48;2;0;0;170m"), std::string::npos);
     EXPECT_NE(palette.paint(s).find("38;5;231;48;5;19m"), std::string::npos);
 
-    EXPECT_EQ(colourDepthFor("truecolor"), ColourDepth::TrueColour);
-    EXPECT_EQ(colourDepthFor("24bit"), ColourDepth::TrueColour);
-    EXPECT_EQ(colourDepthFor(nullptr), ColourDepth::Palette256);
-    EXPECT_EQ(colourDepthFor(""), ColourDepth::Palette256);
+    struct Mode {
+        int count;
+        const char* colorterm;
+        bool direct;
+        ColourMode want;
+    };
+    for (const Mode& m : {Mode{256, "truecolor", false, ColourMode::TrueColour}, Mode{256, "24bit", false, ColourMode::TrueColour},
+                          Mode{256, nullptr, false, ColourMode::Palette256}, Mode{256, "", false, ColourMode::Palette256},
+                          Mode{8, "truecolor", false, ColourMode::Eight}, Mode{16, nullptr, false, ColourMode::Sixteen},
+                          Mode{-1, "truecolor", false, ColourMode::None}, Mode{8, nullptr, true, ColourMode::TrueColour}})
+        EXPECT_EQ(colourModeFor(m.count, m.colorterm, m.direct), m.want) << m.count << " " << (m.colorterm ? m.colorterm : "null");
 }
 
 TEST(Painter, Nearest256PicksTheCubeOrTheGreys)
@@ -178,7 +185,7 @@ TEST(Painter, CursorShownWithItsShapeAndHidden)
 
 TEST(Painter, TooSmallTerminalShowsTheRequestThenThePictureAgain)
 {
-    Painter painter(ColourDepth::TrueColour);
+    Painter painter(xtermCapabilities());
     Screen s = menuLike();
     painter.paint(pictureOf(s), true);
     painter.resize(60, 20);

@@ -373,6 +373,22 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero)
     }
 }
 
+// The bell is one more item of the speaker's schedule, which the device
+// thread mixes; the window keeps no sound of its own.
+TEST_F(WindowTest, TheBellRingsInTheSpeakersSchedule)
+{
+    WindowHost host({}, false);
+    Tutorial t(host);
+    const std::int64_t at = stepsAt(host.now());
+    host.bell();
+    const auto items = t.speaker().itemsBetween(at, INT64_MAX);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].bell);
+    EXPECT_GE(items[0].start, at);
+    EXPECT_EQ(items[0].end - items[0].start, 58);  // a tenth of a second
+    EXPECT_EQ(t.speaker().playedOutAt(at), at) << "nothing waits for a bell";
+}
+
 TEST_F(WindowTest, RunInWindowReturnsTheStatusOfTheProgram)
 {
     // With the dummy audio device, so sound starts and stops around it.

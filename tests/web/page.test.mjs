@@ -1,0 +1,194 @@
+// The tutorial's web page in Chromium, on Playwright's virtual clock, read
+// back against the headless host's model of the same moments.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture } from './rig.mjs';
+
+const modelTool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
+let site, browser, modelDir, diagram;
+const model = (name) => readFileSync(join(modelDir, name));
+const modelText = (name) => model(name + '.txt').toString('utf8').split('\n').slice(0, 25);
+
+before(async () => {
+  modelDir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
+  execFileSync(modelTool, [modelDir]);
+  diagram = JSON.parse(model('diagram.json'));
+  site = await serveSite();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+// Where two RGBA pictures differ, as "x,y" of the first few pixels.
+function differences(a, b) {
+  assert.equal(a.length, b.length);
+  const out = [];
+  for (let i = 0; i < a.length && out.length < 5; i += 4)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) out.push(`${(i / 4) % 640},${Math.floor(i / 4 / 640)}`);
+  return out;
+}
+
+// The canvas shows the picture enlarged by whole pixels: every pixel of
+// the picture covers its zoomed block of the canvas, sampled at its middle.
+function zoomMismatches(page) {
+  return page.evaluate(() => {
+    const s = acidbasePage.source.getContext('2d').getImageData(0, 0, 640, 350).data;
+    const c = document.getElementById('picture');
+    const zx = c.width / 640, zy = c.height / 350;
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let bad = 0;
+    for (let y = 0; y < 350; y++)
+      for (let x = 0; x < 640; x++) {
+        const i = (y * 640 + x) * 4;
+        const j = ((y * zy + (zy >> 1)) * c.width + x * zx + (zx >> 1)) * 4;
+        if (s[i] !== d[j] || s[i + 1] !== d[j + 1] || s[i + 2] !== d[j + 2]) bad++;
+      }
+    return { bad, zx, zy };
+  });
+}
+
+const trimmed = (lines) => lines.map((l) => l.replace(/\s+$/, ''));
+
+async function toMenu(page) {
+  await untilKeyWait(page);
+  await page.keyboard.press('Space');
+  await untilKeyWait(page);
+}
+
+test('the title and the menu are the model\'s pictures, pixel for pixel, shown at 4:3 with whole-pixel zoom', async () => {
+  const { page, errors } = await openTutorial(browser, site.url);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time');
+  assert.deepEqual(differences(await picture(page), model('title.rgba')), []);
+  const zoom = await zoomMismatches(page);
+  assert.equal(zoom.bad, 0);
+  const box = await page.locator('#picture').boundingBox();
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `4:3, got ${box.width}x${box.height}`);
+
+  // Nothing blinks on the title: nothing is drawn while it waits.
+  const draws = await page.evaluate(() => acidbasePage.draws);
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => acidbasePage.draws), draws);
+
+  await toMenu(page);
+  for (let turn = 0; turn < 2; turn++) {
+    const phase = await page.evaluate(() => acidbasePage.phase);
+    assert.deepEqual(differences(await picture(page), model(`menu-phase${phase}.rgba`)), [], `phase ${phase}`);
+    // The cursor's blink redraws its own cell, not the picture.
+    const before = await page.evaluate(() => acidbasePage.drawnPixels);
+    await page.clock.runFor(267);
+    const drawn = (await page.evaluate(() => acidbasePage.drawnPixels)) - before;
+    assert.ok(drawn > 0 && drawn <= 8 * 14, `a blink drew ${drawn} pixels`);
+  }
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('the live region holds the lines of the text screen', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  assert.deepEqual(trimmed(await screenText(page)), modelText('title'));
+  await toMenu(page);
+  const lines = await screenText(page);
+  assert.deepEqual(trimmed(lines), modelText('menu-phase0'));
+  assert.ok(lines.some((l) => l.includes('SELECT AN ACID/BASE DISTURBANCE.')));
+  assert.equal(await page.locator('#lines').getAttribute('aria-live'), 'polite');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+  assert.match(await page.title(), /acid-base/);
+  assert.match(await page.locator('#note').innerText(), /F10/);
+  await page.context().close();
+});
+
+test('Shift alone ends the title\'s wait at once and queues nothing', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await page.clock.runFor(1000);
+  assert.ok((await screenText(page)).join('\n').includes('VORTHALENQUIBRADISMOTE'));
+  await page.keyboard.press('Shift');
+  await untilKeyWait(page, { step: 50, limit: 300 });
+  const text = (await screenText(page)).join('\n');
+  assert.ok(text.includes('At any time the function key F10'), text);
+  // Shift gave no key: the prompt still waits.
+  await page.clock.runFor(2000);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'key');
+  await page.context().close();
+});
+
+test('keys at the menu: digits echo, Backspace takes one back, Enter chooses, F10 comes back to the menu', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  const promptRow = async () => (await screenText(page)).find((l) => l.includes('TYPE THE NUMBER OF YOUR CHOICE'));
+  await page.keyboard.type('47');
+  assert.match(await promptRow(), /CHOICE {2}47$/);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('1');
+  assert.match(await promptRow(), /CHOICE {2}1$/);
+  await page.keyboard.press('Enter');
+  await untilKeyWait(page);
+  assert.ok(!(await screenText(page)).join('\n').includes('SELECT AN ACID/BASE'));
+  await page.keyboard.press('F10');
+  await untilKeyWait(page);
+  assert.deepEqual(trimmed(await screenText(page)), modelText('menu-phase0'));
+  await page.context().close();
+});
+
+test('keys the program uses do not scroll the page or reach the browser', async () => {
+  const { page } = await openTutorial(browser, site.url, { viewport: { width: 400, height: 200 } });
+  await page.evaluate(() => { document.body.style.height = '3000px'; });
+  for (const key of ['Space', 'ArrowDown', 'PageDown', 'End', 'Tab', 'F5', 'Backspace']) await page.keyboard.press(key);
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  await page.context().close();
+});
+
+test('the first diagram page of the first lesson is the model\'s picture at its prompt', async () => {
+  const { page, errors } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < diagram.spacesAfterChoice; i++) {
+    await untilKeyWait(page);
+    await page.keyboard.press('Space');
+  }
+  await untilKeyWait(page, { step: 1000, limit: 600000 });
+  assert.deepEqual(differences(await picture(page), model('diagram.rgba')), []);
+  assert.equal((await zoomMismatches(page)).bad, 0);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('choice 5 runs the exit page, then the page says the tutorial ended and starts it again', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  assert.ok((await screenText(page)).join('\n').includes('Returning to VERDAN main menu'));
+  await page.clock.runFor(2500);
+  assert.equal(await page.evaluate(() => acidbasePage.hasEnded), true);
+  assert.equal(await page.locator('#ended').isVisible(), true);
+  assert.equal(await page.locator('#picture').isVisible(), false);
+  assert.match(await page.locator('#ended').innerText(), /tutorial has ended/);
+  await page.keyboard.press('Enter');  // the focused "start again"
+  await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0 && !acidbasePage.hasEnded);
+  assert.ok((await screenText(page)).join('\n').includes('VORTHALENQUIBRADISMOTE'));
+  await page.context().close();
+});
+
+test('Ctrl+C at the menu prompt takes the break path and ends the same way', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  await page.keyboard.type('3');
+  await page.keyboard.press('Control+KeyC');
+  const text = (await screenText(page)).join('\n');
+  assert.ok(text.includes('3*Break*'), text);
+  assert.ok(text.includes('Hit any key to return to system'));
+  await page.clock.runFor(600);
+  await page.keyboard.press('KeyX');
+  assert.equal(await page.evaluate(() => acidbasePage.hasEnded), true);
+  assert.equal(await page.evaluate(() => acidbasePage.status), 0);
+  await page.context().close();
+});
