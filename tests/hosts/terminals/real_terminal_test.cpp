@@ -205,6 +205,27 @@ std::string programScript(bool stops)
     return s + "echo $? > status\nstty -g > after\n\"" TERMINAL_HELPER "\" state state\nsleep 120\n";
 }
 
+void savePpm(const fs::path& path, int width, int height, const std::function<Rgb(int, int)>& pixel)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = pixel(x, y);
+            out.put(static_cast<char>(c.r)).put(static_cast<char>(c.g)).put(static_cast<char>(c.b));
+        }
+    }
+}
+
+// Keeps what was seen and what was wanted where a failure can be looked at.
+void keepForLooking(const Image& shot, const Screen& model, const std::string& name)
+{
+    const fs::path dir = fs::temp_directory_path();
+    savePpm(dir / (name + "-seen.ppm"), shot.width, shot.height, [&](int x, int y) { return shot.at(x, y); });
+    savePpm(dir / (name + "-wanted.ppm"), Screen::width, Screen::height, [&](int x, int y) { return model.shownColour(model.pixel(x, y)); });
+    std::printf("kept %s-seen.ppm and %s-wanted.ppm in %s\n", name.c_str(), name.c_str(), dir.c_str());
+}
+
 // Where the picture lands and how large: from the top left of the window,
 // at the zoom the program picks for the window's cells.
 int zoomFor(const Image& shot, Kind kind)
@@ -271,14 +292,16 @@ void driveToDiagram(Terminal& term, const Script& s, int tolerance, long& bad, i
     }
     const Screen& model = s.idles.back().screen;
     const Nanos rest = s.idles.back().at - previousAnswerEnd;
+    Image shot;
     waitFor(
         [&] {
-            const Image shot = term.screenshot();
+            shot = term.screenshot();
             zoom = zoomFor(shot, term.kind());
             bad = mismatches(shot, model, zoom, tolerance);
             return bad == 0;
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(rest) + 20s);
+    if (bad != 0) keepForLooking(shot, model, term.kind() == Kind::Kitty ? "acidbase-kitty" : "acidbase-xterm");
 }
 
 void expectGivenBack(const Terminal& term, bool kitty)
