@@ -83,7 +83,7 @@ std::vector<std::uint8_t> pack(std::vector<std::uint8_t> raw, bool& compressed)
 }
 
 // A graphics command with its payload, in chunks of the size the protocol allows.
-void kittyCommand(std::string& out, std::string_view keys, const std::vector<std::uint8_t>& payload)
+void kittyCommand(std::string& out, std::string_view keys, const std::vector<std::uint8_t>& payload, std::string_view continuation = {})
 {
     const std::string data = base64(payload.data(), payload.size());
     constexpr std::size_t chunk = 4096;
@@ -97,6 +97,7 @@ void kittyCommand(std::string& out, std::string_view keys, const std::vector<std
             out += keys;
             if (more) out += ",m=1";
         } else {
+            out += continuation;
             out += more ? "m=1" : "m=0";
         }
         out += ';';
@@ -216,7 +217,8 @@ std::string KittyPicture::update(const IndexedPicture& picture)
         keys += ",f=24,X=1";
         if (compressed) keys += ",o=z";
         keys += ",q=2";
-        kittyCommand(out, keys, data);
+        // The frame edit's later chunks say again what they are.
+        kittyCommand(out, keys, data, "a=f,r=1,q=2,");
     }
     out += "\x1b" "8";
     sent_ = picture;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -118,7 +119,15 @@ struct KittyTerminal {
             control = comma == std::string_view::npos ? std::string_view{} : control.substr(comma + 1);
         }
         if (continuation) {
-            EXPECT_EQ(these.size(), 1u) << "continuation chunks carry only m";
+            // Later chunks carry m; those of a frame edit say again what they
+            // are (kitty 0.26 takes them for new images otherwise).
+            EXPECT_TRUE(these.count("m"));
+            if (keys["a"] == "f") {
+                EXPECT_EQ(these["a"], "f");
+                EXPECT_EQ(these["r"], "1");
+            } else {
+                EXPECT_EQ(these.size(), 1u) << "continuation chunks carry only m";
+            }
         } else {
             keys = these;
             EXPECT_EQ(keys["q"], "2") << "replies are turned off";
@@ -227,8 +236,17 @@ TEST(PixelPictures, KittyShowsThePageExactlyAndThenOnlyWhatChanged)
     EXPECT_NE(edit.find("a=f"), std::string::npos);
     EXPECT_LT(edit.size(), 400u) << "a step sends its few pixels, not the page";
 
+    // An edit larger than one chunk.
+    IndexedPicture big = step;
+    for (int y = 50; y < 250; ++y)
+        for (int x = 50; x < 600; ++x) big.pixels[static_cast<std::size_t>(y * W + x)] = static_cast<std::uint8_t>((x * 7 + y * 3) % 16);
+    const std::string bigEdit = k.update(big);
+    EXPECT_GT(std::count(bigEdit.begin(), bigEdit.end(), '\x1b'), 4);
+    t.feed(bigEdit);
+    EXPECT_EQ(t.image.pixels, expected(big, 2).pixels);
+
     // A new background colour sends the page again.
-    IndexedPicture blue = step;
+    IndexedPicture blue = big;
     blue.colours[0] = Rgb{0, 0, 170};
     t.feed(k.update(blue));
     EXPECT_EQ(t.image.pixels, expected(blue, 2).pixels);

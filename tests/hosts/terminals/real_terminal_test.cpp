@@ -388,8 +388,8 @@ TEST(RealTerminal, KittyShiftAloneEndsAWaitAtOnce)
     term.keys("shift");
     ASSERT_TRUE(waitFor([&] { return fs::exists(term.dir() / "waited"); }, 25s));
     const int ms = std::stoi(readFile(term.dir() / "waited"));
-    EXPECT_LT(ms, 10000) << "Shift did not end the wait";
-    EXPECT_GT(ms, 1000);
+    EXPECT_LT(ms, 5000) << "Shift did not end the wait";
+    EXPECT_GE(ms, 500) << "the wait ended before Shift went down";
 }
 
 } // namespace
