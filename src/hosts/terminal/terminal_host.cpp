@@ -558,9 +558,13 @@ private:
         int emptyReads = 0;
         while (!ended) {
             flushOut();
-            const Nanos left = start + probeTimeout - now();
-            if (left <= Nanos(0)) break;
-            const int ms = static_cast<int>((left + std::chrono::milliseconds(1) - Nanos(1)) / std::chrono::milliseconds(1));
+            const Nanos t = now();
+            settleEscape(t);
+            const Nanos end = start + probeTimeout;
+            if (t >= end) break;
+            // Esc alone typed meanwhile is settled on time too.
+            const Nanos wake = decoder_.waiting() ? std::min(end, lastInput_ + KeyDecoder::escTimeout) : end;
+            const int ms = static_cast<int>(std::max<std::int64_t>(0, (wake - t + std::chrono::milliseconds(1) - Nanos(1)) / std::chrono::milliseconds(1)));
             std::array<pollfd, 2> fds{{{terminalState.in, POLLIN, 0}, {writer_.busy() ? terminalState.out : -1, POLLOUT, 0}}};
             const int n = ::poll(fds.data(), fds.size(), ms);
             if (n < 0 && errno != EINTR) break;

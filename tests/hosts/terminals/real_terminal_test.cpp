@@ -97,13 +97,13 @@ struct Image {
     }
 };
 
-// Something is drawn: the window is not all one colour.
-bool drawn(const Image& img)
+// The title screen is up: most of the window is its blue (in whichever
+// shade the terminal's palette gives it).
+bool titleShown(const Image& img)
 {
-    for (std::size_t k = 3; k + 2 < img.rgb.size(); k += 3) {
-        if (img.rgb[k] != img.rgb[0] || img.rgb[k + 1] != img.rgb[1] || img.rgb[k + 2] != img.rgb[2]) return true;
-    }
-    return false;
+    std::size_t blue = 0;
+    for (std::size_t k = 0; k + 2 < img.rgb.size(); k += 3) blue += img.rgb[k] < 60 && img.rgb[k + 1] < 60 && img.rgb[k + 2] > 140;
+    return !img.rgb.empty() && blue * 3 * 2 > img.rgb.size();
 }
 
 enum class Kind { Xterm, Kitty };
@@ -280,7 +280,7 @@ std::string xdotoolKeys(const std::vector<Key>& keys)
 void driveToDiagram(Terminal& term, const Script& s, int tolerance, long& bad, int& zoom)
 {
     // The title screen is drawn: the program has started and asked the terminal.
-    ASSERT_TRUE(waitFor([&] { return drawn(term.screenshot()); }, 30s)) << "nothing drawn";
+    ASSERT_TRUE(waitFor([&] { return titleShown(term.screenshot()); }, 30s)) << "no title screen";
     auto started = Clock::now();
     Nanos previousAnswerEnd{0};
     for (std::size_t i = 0; i < s.answers.size(); ++i) {
@@ -345,7 +345,7 @@ void endedBySigterm(Kind kind)
 {
     Terminal term(kind, programScript(false));
     ASSERT_TRUE(term.findWindow());
-    ASSERT_TRUE(waitFor([&] { return drawn(term.screenshot()); }, 30s)) << "nothing drawn";
+    ASSERT_TRUE(waitFor([&] { return titleShown(term.screenshot()); }, 30s)) << "no title screen";
     ASSERT_GT(term.programPid(), 0);
     ::kill(term.programPid(), SIGTERM);
     expectGivenBack(term, kind == Kind::Kitty);
