@@ -90,4 +90,20 @@ bool Run::runUntilIdle(const std::function<void(Tutorial&)>& body, const std::fu
     return stopped;
 }
 
+Screen firstPageOf(void (*lesson)(Tutorial&), ConsoleOptions options)
+{
+    headless::HeadlessHost host;
+    Tutorial t(host, options);
+    Screen page;
+    host.onIdle = [&](headless::HeadlessHost&) {
+        page = t.screen();
+        throw HarnessStop{};
+    };
+    try {
+        lesson(t);
+    } catch (const HarnessStop&) {
+    }
+    return page;
+}
+
 } // namespace acidbase::test

@@ -76,4 +76,8 @@ struct Run {
     int status = -1;
 };
 
+// The screen at the first wait for a key of `lesson` run with `options`:
+// its first page at the continue prompt.
+Screen firstPageOf(void (*lesson)(Tutorial&), ConsoleOptions options = {});
+
 } // namespace acidbase::test

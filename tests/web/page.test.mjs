@@ -138,28 +138,83 @@ test('keys at the menu: digits echo, Backspace takes one back, Enter chooses, F1
 
 test('keys the program uses do not scroll the page or reach the browser', async () => {
   const { page } = await openTutorial(browser, site.url, { viewport: { width: 400, height: 200 } });
-  await page.evaluate(() => { document.body.style.height = '3000px'; });
-  for (const key of ['Space', 'ArrowDown', 'PageDown', 'End', 'Tab', 'F5', 'Backspace']) await page.keyboard.press(key);
+  await page.evaluate(() => {
+    document.body.style.height = '3000px';
+    window.stayed = true;  // gone if a key reloads the page
+    window.prevented = [];
+    window.addEventListener('keydown', (e) => window.prevented.push(e.defaultPrevented));
+  });
+  const keys = ['Space', 'ArrowDown', 'PageDown', 'End', 'Tab', 'F1', 'F5', 'F11', 'F12', 'Backspace', 'Control+KeyR'];
+  for (const key of keys) await page.keyboard.press(key);
+  assert.equal(await page.evaluate(() => window.stayed), true);
+  const prevented = await page.evaluate(() => window.prevented);
+  assert.ok(prevented.length > keys.length && prevented.every(Boolean), JSON.stringify(prevented));  // Ctrl goes down too
   assert.equal(await page.evaluate(() => window.scrollY), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  // A click anywhere gives the picture the keys again.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.mouse.click(5, 5);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
   await page.context().close();
 });
 
-test('the first diagram page of the first lesson is the model\'s picture at its prompt', async () => {
-  const { page, errors } = await openTutorial(browser, site.url);
-  await toMenu(page);
-  await page.keyboard.type('1');
-  await page.keyboard.press('Enter');
-  for (let i = 0; i < diagram.spacesAfterChoice; i++) {
-    await untilKeyWait(page);
-    await page.keyboard.press('Space');
+test('the picture follows the page\'s size, letterboxed at 4:3, and goes full screen by its button and by Alt+Enter', async () => {
+  const { page } = await openTutorial(browser, site.url, { viewport: { width: 1024, height: 800 } });
+  for (const [w, h] of [[1400, 500], [500, 900], [1024, 800]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await page.waitForFunction(([w, h]) => {
+      const r = document.getElementById('picture').getBoundingClientRect();
+      const s = document.getElementById('screen').getBoundingClientRect();
+      return s.width === w && Math.abs(r.width / r.height - 4 / 3) < 0.01 && (Math.abs(r.width - s.width) < 2 || Math.abs(r.height - s.height) < 2);
+    }, [w, h]);
+    const [r, s] = await page.evaluate(() => ['picture', 'screen'].map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+    // Centred in the space it has.
+    assert.ok(Math.abs(r.x - s.x - (s.width - r.width) / 2) < 1 && Math.abs(r.y - s.y - (s.height - r.height) / 2) < 1);
+    assert.equal((await zoomMismatches(page)).bad, 0);
   }
-  await untilKeyWait(page, { step: 1000, limit: 600000 });
-  assert.deepEqual(differences(await picture(page), model('diagram.rgba')), []);
-  assert.equal((await zoomMismatches(page)).bad, 0);
-  assert.deepEqual(errors, []);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'screen');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
   await page.context().close();
 });
+
+test('without audio worklets the page says so and the lesson goes on in silence', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => { delete window.AudioWorkletNode; });
+  const page = await context.newPage();
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
+  await page.goto(site.url);
+  await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0);
+  assert.equal(await page.locator('#nosound').isVisible(), false);
+  await toMenu(page);
+  assert.equal(await page.locator('#nosound').isVisible(), true);
+  assert.match(await page.locator('#nosound').innerText(), /No sound/);
+  assert.ok((await screenText(page)).join('\n').includes('SELECT AN ACID/BASE DISTURBANCE.'));
+  await context.close();
+});
+
+for (const late of [false, true]) {
+  test(`the first diagram page of the first lesson is the model's picture at its prompt${late ? ', its timers fired late as in a background tab' : ''}`, async () => {
+    const { page, errors } = await openTutorial(browser, site.url);
+    await toMenu(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    for (let i = 0; i < diagram.spacesAfterChoice; i++) {
+      await untilKeyWait(page, { late, step: late ? 3000 : 500 });
+      await page.keyboard.press('Space');
+    }
+    await untilKeyWait(page, { late, step: late ? 3000 : 1000, limit: 600000 });
+    assert.deepEqual(differences(await picture(page), model('diagram.rgba')), []);
+    assert.equal((await zoomMismatches(page)).bad, 0);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+}
 
 test('choice 5 runs the exit page, then the page says the tutorial ended and starts it again', async () => {
   const { page } = await openTutorial(browser, site.url);
@@ -178,11 +233,11 @@ test('choice 5 runs the exit page, then the page says the tutorial ended and sta
   await page.context().close();
 });
 
-test('Ctrl+C at the menu prompt takes the break path and ends the same way', async () => {
+for (const breakKey of ['Control+KeyC', 'Control+Pause']) test(`${breakKey} at the menu prompt takes the break path and ends the same way`, async () => {
   const { page } = await openTutorial(browser, site.url);
   await toMenu(page);
   await page.keyboard.type('3');
-  await page.keyboard.press('Control+KeyC');
+  await page.keyboard.press(breakKey);
   const text = (await screenText(page)).join('\n');
   assert.ok(text.includes('3*Break*'), text);
   assert.ok(text.includes('Hit any key to return to system'));
@@ -191,4 +246,25 @@ test('Ctrl+C at the menu prompt takes the break path and ends the same way', asy
   assert.equal(await page.evaluate(() => acidbasePage.hasEnded), true);
   assert.equal(await page.evaluate(() => acidbasePage.status), 0);
   await page.context().close();
+});
+
+test('the address sets the options: ?pace=2 doubles the title\'s wait and says so, ?blink=0 keeps a blinking page still', async () => {
+  for (const [query, pace, blinks] of [['?pace=2&blink=0', 2, false], ['?pace=abc', 1, true]]) {
+    const { page, errors } = await openTutorial(browser, site.url + query);
+    await page.clock.runFor(5000 * pace - 500);
+    assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time', `${query}: the title box still stands`);
+    await untilKeyWait(page, { step: 250, limit: 1000 });
+    assert.equal((await screenText(page))[10].trim(), pace === 1 ? '' : `Pace: ${pace} times slower`, query);
+    await page.keyboard.press('Space');
+    await untilKeyWait(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    // The first page ends with red letters and arrows that blink.
+    await untilKeyWait(page, { step: 1000, limit: 200000 });
+    const draws = await page.evaluate(() => acidbasePage.draws);
+    await page.clock.runFor(2000);
+    assert.equal((await page.evaluate(() => acidbasePage.draws)) > draws, blinks, `${query}: redrawn as it blinks`);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  }
 });

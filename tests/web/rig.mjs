@@ -4,7 +4,7 @@ import { createServer } from 'node:http';
 import { readFile, access } from 'node:fs/promises';
 import { constants } from 'node:fs';
 import { join, extname, delimiter } from 'node:path';
-import { chromium } from 'playwright-core';
+import { chromium, firefox } from 'playwright-core';
 
 export const siteDir = process.env.ACIDBASE_SITE || new URL('../../build-web/site/', import.meta.url).pathname;
 
@@ -28,18 +28,22 @@ export async function serveSite() {
   return { url: `http://localhost:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
 }
 
-export async function findBrowser() {
-  if (process.env.ACIDBASE_BROWSER) return process.env.ACIDBASE_BROWSER;
+// The browser: ACIDBASE_BROWSER=firefox for Firefox ESR (through WebDriver
+// BiDi), Chromium otherwise; each the system's own, found on PATH.
+export const browserKind = process.env.ACIDBASE_BROWSER === 'firefox' ? 'firefox' : 'chromium';
+
+export async function findBrowser(names = browserKind === 'firefox' ? ['firefox-esr'] : ['chromium', 'chromium-browser']) {
   for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       const p = join(dir, name);
       try { await access(p, constants.X_OK); return p; } catch { /* next */ }
     }
   }
-  throw new Error('no chromium on PATH (scripts/deps --web installs it)');
+  throw new Error(`no ${names[0]} on PATH (scripts/deps --web installs it)`);
 }
 
 export async function launch() {
+  if (browserKind === 'firefox') return firefox.launch({ channel: 'moz-firefox-esr', executablePath: await findBrowser() });
   return chromium.launch({ executablePath: await findBrowser(), args: ['--autoplay-policy=no-user-gesture-required', '--mute-audio'] });
 }
 
@@ -62,10 +66,13 @@ export async function openTutorial(browser, url, { clock = true, viewport = { wi
 }
 
 // Lets virtual time pass until the program waits for a key.
-export async function untilKeyWait(page, { step = 500, limit = 120000 } = {}) {
+// With `late`, the clock jumps and each timer due fires once, late, as in a
+// background tab whose timers the browser holds back.
+export async function untilKeyWait(page, { step = 500, limit = 120000, late = false } = {}) {
   for (let t = 0; t <= limit; t += step) {
     if (await page.evaluate(() => acidbasePage.waiting === 'key')) return;
-    await page.clock.runFor(step);
+    if (late) await page.clock.fastForward(step);
+    else await page.clock.runFor(step);
   }
   throw new Error('the program never waited for a key');
 }

@@ -78,6 +78,8 @@ Capabilities xtermCapabilities(ColourMode colours, GlyphSet glyphs)
     c.underlineCursor = "\x1b[3 q";
     c.defaultCursor = "\x1b[0 q";
     c.bold = "\x1b[1m";
+    c.underline = "\x1b[4m";
+    c.noUnderline = "\x1b[24m";
     for (int r = 1; r <= Screen::rows; ++r) {
         for (int col = 1; col <= Screen::columns; ++col) {
             std::string& s = c.cursorAt[static_cast<std::size_t>((r - 1) * Screen::columns + col - 1)];

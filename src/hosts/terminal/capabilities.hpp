@@ -34,6 +34,7 @@ struct Capabilities {
     std::string hideCursor, showCursor;
     std::string blockCursor, underlineCursor, defaultCursor;  // cursor shapes
     std::string bold;                                         // for bright foregrounds in Eight
+    std::string underline, noUnderline;                       // blinking text shown steadily
     // Cursor positions: row 1-25, column 1-80.
     std::array<std::string, Screen::rows * Screen::columns> cursorAt;
     // Moves the cursor right by n (1-79), [0] unused; empty when it cannot.

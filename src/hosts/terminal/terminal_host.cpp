@@ -764,8 +764,9 @@ bool setUp(const Capabilities& caps)
     // Begun in the background, the terminal is taken once the job is
     // brought to the foreground (SIGCONT).
     prepareHandlerMask();
-    sigset_t old;
-    ::sigprocmask(SIG_BLOCK, &handlerMask, &old);
+    sigset_t all = handlerMask, old;
+    sigaddset(&all, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
     installHandlers();
     takeNow(exitBudgetMs);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -778,8 +779,9 @@ void restore()
     // No handler runs between giving the terminal back and putting the
     // caller's handlers back; one that comes meanwhile runs after, as the
     // caller has it.
-    sigset_t old;
-    ::sigprocmask(SIG_BLOCK, &handlerMask, &old);
+    sigset_t all = handlerMask, old;
+    sigaddset(&all, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
     giveBackNow(exitBudgetMs);
     // Keys typed but not read go with the program, not to the shell.
     ::tcflush(s.in, TCIFLUSH);
@@ -794,6 +796,8 @@ void restore()
 }
 
 } // namespace
+
+bool terminalDescribed() { return describeTerminal(std::getenv("TERM"), std::getenv("COLORTERM")).capabilities.has_value(); }
 
 int runOnTerminal(const std::function<int(Host&)>& program, audio::AudioOutput* audio)
 {

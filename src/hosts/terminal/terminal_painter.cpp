@@ -107,6 +107,7 @@ Picture pictureOf(const Screen& screen)
                 t.fg = colourRgb(cell.fg);
                 t.bg = colourRgb(cell.bg & 7);
                 t.blink = cell.blink;
+                t.underline = cell.underline;
                 p.blinks = p.blinks || cell.blink;
             }
         }
@@ -189,6 +190,23 @@ void Painter::forgetAttributes()
     fg_.reset();
     bg_.reset();
     bold_ = false;
+    underline_ = false;
+}
+
+void Painter::setUnderline(std::string& out, bool on)
+{
+    // A terminal that cannot underline shows the text without.
+    if (on == underline_ || caps_.underline.empty()) return;
+    if (on) {
+        out += caps_.underline;
+    } else if (!caps_.noUnderline.empty()) {
+        out += caps_.noUnderline;
+    } else {
+        out += caps_.resetAttributes;
+        forgetAttributes();
+        return;
+    }
+    underline_ = on;
 }
 
 void Painter::moveTo(std::string& out, int row, int column)
@@ -356,12 +374,15 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
         forgetAttributes();
         // Clearing homes the cursor.
         atRow_ = atColumn_ = caps_.clearScreen.empty() ? 0 : 1;
-        std::fill(shown_.begin(), shown_.end(), std::nullopt);
+        // Without colours a cleared cell is all a blank can be.
+        const bool blank = caps_.colours == ColourMode::None && !caps_.clearScreen.empty();
+        std::fill(shown_.begin(), shown_.end(), blank ? std::optional<TermCell>(TermCell{}) : std::nullopt);
         clearFirst_ = false;
         requestShown_ = false;
     }
     // Whether a cell's colours are those in force.
     auto inForce = [this](const TermCell& cell) {
+        if (cell.underline != underline_ && !caps_.underline.empty()) return false;
         if (caps_.colours == ColourMode::None) return true;
         const int fg = keyOf(cell.fg, true);
         if (caps_.colours == ColourMode::Eight && (fg >= 8) != bold_) return false;
@@ -373,6 +394,11 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
             TermCell want = picture.cells[i];
             if (want.blink && !blinkVisible) want.ch = U' ';
             want.blink = false;
+            if (caps_.colours == ColourMode::None) {
+                // Colours are not shown.
+                want.fg = TermCell{}.fg;
+                want.bg = TermCell{}.bg;
+            }
             if (shown_[i] == want) continue;
             // A short run of unchanged cells in the colours in force is
             // cheaper to write again than to jump over.
@@ -388,7 +414,11 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
                 }
             }
             moveTo(out, r, c);
+            // Either may reset the attributes: the underline first, and
+            // again once the colours are set.
+            setUnderline(out, want.underline);
             setColours(out, want.fg, want.bg);
+            setUnderline(out, want.underline);
             appendUtf8(out, glyphFor(want.ch, caps_.glyphs));
             shown_[i] = want;
             // Past the last column the terminal's cursor is in no known place.

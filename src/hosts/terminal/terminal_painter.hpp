@@ -17,6 +17,7 @@ struct TermCell {
     Rgb fg{170, 170, 170};
     Rgb bg{0, 0, 0};
     bool blink = false;  // the character shows only in the visible phase
+    bool underline = false;
     friend bool operator==(const TermCell&, const TermCell&) = default;
 };
 
@@ -83,6 +84,7 @@ public:
 private:
     void moveTo(std::string& out, int row, int column);
     void setColours(std::string& out, Rgb fg, Rgb bg);
+    void setUnderline(std::string& out, bool on);
     int keyOf(Rgb colour, bool foreground) const;
     void forgetAttributes();
     void paintRequest(std::string& out);
@@ -95,10 +97,11 @@ private:
     // What the terminal shows; nothing known at first.
     std::vector<std::optional<TermCell>> shown_ = std::vector<std::optional<TermCell>>(Screen::rows * Screen::columns);
     // The terminal's cursor position (0: not known), the colours in force
-    // (as the keys keyOf gives) and whether bold is on.
+    // (as the keys keyOf gives) and whether bold and underline are on.
     int atRow_ = 0, atColumn_ = 0;
     std::optional<int> fg_, bg_;
     bool bold_ = false;
+    bool underline_ = false;
     std::optional<bool> cursorVisible_;
     std::optional<CursorShape> shape_;
 };

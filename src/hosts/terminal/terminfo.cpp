@@ -108,6 +108,8 @@ TerminalDescription describeTerminal(const char* term, const char* colorterm)
         c.defaultCursor = c.showCursor;
     }
     c.bold = plain("bold");
+    c.underline = plain("smul");
+    c.noUnderline = plain("rmul");
     for (int r = 1; r <= screenRows; ++r)
         for (int col = 1; col <= screenColumns; ++col)
             c.cursorAt[static_cast<std::size_t>((r - 1) * screenColumns + col - 1)] = filledIn(cup, r - 1, col - 1);

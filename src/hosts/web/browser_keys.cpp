@@ -43,19 +43,6 @@ std::optional<std::uint8_t> cursorKeyScan(std::string_view code, char32_t charac
     return std::nullopt;
 }
 
-std::uint8_t withCtrl(std::uint8_t code)
-{
-    switch (code) {
-    case scan::Left: return scan::CtrlLeft;
-    case scan::Right: return scan::CtrlRight;
-    case scan::End: return scan::CtrlEnd;
-    case scan::Home: return scan::CtrlHome;
-    case scan::PageDown: return scan::CtrlPageDown;
-    case scan::PageUp: return scan::CtrlPageUp;
-    default: return code;
-    }
-}
-
 std::optional<int> functionKeyNumber(std::string_view code)
 {
     if (code.size() < 2 || code.size() > 3 || code[0] != 'F') return std::nullopt;
@@ -105,7 +92,7 @@ KeyAction translateKey(const BrowserKey& key, std::vector<Key>& into)
         return KeyAction::None;
     }
     if (const auto scanCode = cursorKeyScan(code, key.character)) {
-        into.push_back(extendedKey(ctrl ? withCtrl(*scanCode) : *scanCode));
+        into.push_back(extendedKey(ctrl ? ctrlScanCode(*scanCode) : *scanCode));
         return KeyAction::None;
     }
     if (code == "Escape") {

@@ -112,11 +112,11 @@ void WebHost::present(const Screen& screen)
 
 HostStatus WebHost::waitUntil(Nanos deadline)
 {
-    syncSound();
     eventSeen_ = false;
     for (;;) {
         pullEvents();
         if (eventSeen_ || !keys_.empty()) return {};
+        syncSound();  // the page may have woken it to send the sound again
         const Nanos t = now();
         showIfStale(t);
         if (t >= deadline) return {};

@@ -23,6 +23,7 @@
 
 #include "console/screen.hpp"
 #include "hosts/terminal/terminal_host.hpp"
+#include "hosts/terminal/terminfo_sequences.hpp"
 #include "hosts/terminal/tracker.hpp"
 
 namespace acidbase::terminal {
@@ -280,6 +281,24 @@ bool passTitle(Pty& pty)
     return pty.until([](const Tracker& t) { return anyRowHas(t, "VORTHALENQUIBRADISMOTE"); }) && pressUntil(pty, "x", atContinuePrompt);
 }
 
+// The title, its continue prompt, the menu.
+bool toTheMenu(Pty& pty) { return passTitle(pty) && passPrompt(pty); }
+
+// Choice 5, its exit page cut short by a key, and the end: status 0 and
+// the terminal given back.
+void endWithChoice5(Pty& pty)
+{
+    pty.type("5\r");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
+    pty.type(" ");
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+    EXPECT_FALSE(pty.tracker.altScreen);
+    EXPECT_TRUE(pty.tracker.cursorVisible);
+}
+
 TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
 {
     const std::string path = programPath();
@@ -317,15 +336,7 @@ TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
     ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && !anyRowHas(t, "Redo from start"); })) << pty.tracker.text();
 
     // Choice 5: the exit page, cut short by a key, and the end.
-    pty.type("5\r");
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
-    pty.type(" ");
-    const int status = pty.wait();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(sameTermios(pty.now(), pty.before));
-    EXPECT_FALSE(pty.tracker.altScreen);
-    EXPECT_TRUE(pty.tracker.cursorVisible);
+    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
     EXPECT_EQ(pty.tracker.cursorShape, 0);
     EXPECT_TRUE(pty.tracker.unknown.empty()) << ::testing::PrintToString(pty.tracker.unknown);
     // The last thing written gives everything back as xterm-256color's
@@ -341,8 +352,7 @@ TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
     if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
     Pty pty;
     pty.startProgram(path);
-    ASSERT_TRUE(passTitle(pty)) << pty.tracker.text();
-    ASSERT_TRUE(passPrompt(pty)) << pty.tracker.text();
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
     pty.resize(70, 20);
     ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 1, "Please make this terminal at least 80 columns by 25 rows"); }))
         << pty.tracker.text();
@@ -534,6 +544,59 @@ TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)
     EXPECT_NE(pty.output.find("Wc27 x68 c130 c8 c13"), std::string::npos) << pty.output;
 }
 
+TEST(TerminalProgram, EachTerminalIsWrittenOnlyWhatItsEntryOffersFromStartToEnd)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    for (const char* term : {"xterm-256color", "linux", "vt100"}) {
+        SCOPED_TRACE(term);
+        Pty pty;
+        pty.startProgram(path, {std::string("TERM=") + term, "COLORTERM="});
+        ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+        pty.type("8\r");
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
+        ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+        EXPECT_EQ(test::sequencesNotOffered(pty.output, term), std::vector<std::string>{});
+        if (std::string_view(term) != "xterm-256color") {
+            // No alternate screen: cleared on the way in and on the way out.
+            EXPECT_EQ(pty.output.find("\x1b[?1049"), std::string::npos);
+            EXPECT_GE(pty.tracker.clears, 2);
+            for (int r = 1; r <= 25; ++r) EXPECT_EQ(pty.tracker.rowText(r), std::string(80, ' ')) << r;
+        }
+    }
+}
+
+TEST(TerminalProgram, APastedLineAtTheMenuPromptIsReadWholeUpToItsLimit)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    Pty pty;
+    pty.startProgram(path);
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+    pty.drainQuiet(100ms);
+    const int bellsBefore = pty.tracker.bells;
+    std::string pasted;
+    for (int i = 0; i < 300; ++i) pasted += static_cast<char>('1' + i % 9);
+    pty.type(pasted);
+    auto held = [](const Tracker& t) {
+        std::size_t n = 0;
+        for (int r = 20; r <= 25; ++r) {
+            const std::string row = t.rowText(r);
+            n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        }
+        return n;
+    };
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 255 && t.bells - bellsBefore == 45; })) << held(pty.tracker) << " held, "
+                                                                                                           << pty.tracker.bells - bellsBefore << " bells";
+    pty.drainQuiet(200ms);
+    EXPECT_EQ(held(pty.tracker), 255u);
+    EXPECT_EQ(pty.tracker.bells - bellsBefore, 45);
+    // Esc erases the line; the menu goes on as usual.
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 0; }));
+    endWithChoice5(pty);
+}
+
 // A program that draws a new screen as fast as the terminal takes it.
 int drawForever(Host& host)
 {
@@ -668,8 +731,7 @@ TEST(TerminalProgram, StoppedAndContinuedTheTerminalIsGivenBackAndTakenAgainWith
         }
         ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     });
-    ASSERT_TRUE(passTitle(pty)) << pty.tracker.text();
-    ASSERT_TRUE(passPrompt(pty)) << pty.tracker.text();
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
     ASSERT_TRUE(pty.until([](const Tracker& t) { return t.cursorVisible; }));
     const pid_t job = pty.foreground();
     ASSERT_GT(job, 0);
@@ -689,15 +751,7 @@ TEST(TerminalProgram, StoppedAndContinuedTheTerminalIsGivenBackAndTakenAgainWith
             << pty.tracker.text() << " cursor " << pty.tracker.cursorVisible;
         EXPECT_EQ(pty.now().c_lflag & (ECHO | ICANON | ISIG), 0u);
     }
-    pty.type("5\r");
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
-    pty.type(" ");
-    const int status = pty.wait();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(sameTermios(pty.now(), pty.before));
-    EXPECT_FALSE(pty.tracker.altScreen);
-    EXPECT_TRUE(pty.tracker.cursorVisible);
+    endWithChoice5(pty);
 }
 
 // A terminal description without cursor addressing, compiled for the test.
@@ -735,7 +789,10 @@ TEST(TerminalProgram, ATerminalThatCannotPlaceTheCursorGetsOneLineAndStatus2)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pty pty;
-        pty.startProgram(path, c.env);
+        // Without a sound device too: the line about the terminal is all.
+        std::vector<std::string> env = c.env;
+        env.push_back("SDL_AUDIODRIVER=no-such-driver");
+        pty.startProgram(path, env);
         const int status = pty.wait();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 2);

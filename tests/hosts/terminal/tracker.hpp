@@ -20,6 +20,7 @@ public:
         std::optional<Rgb> fg, bg;  // empty: the terminal's default
         std::optional<int> fg256, bg256;
         bool bold = false;
+        bool underline = false;
     };
 
     Tracker(int columns = 80, int rows = 25) : columns_(columns), rows_(rows), grid_(static_cast<std::size_t>(columns * rows)) {}
@@ -138,6 +139,7 @@ private:
         cell.fg256 = fg256_;
         cell.bg256 = bg256_;
         cell.bold = bold_;
+        cell.underline = underline_;
         ++column;
     }
 
@@ -221,8 +223,11 @@ private:
             if (v == 0) {
                 fg_.reset(); bg_.reset(); fg256_.reset(); bg256_.reset();
                 bold_ = false;
+                underline_ = false;
             } else if (v == 1) {
                 bold_ = true;
+            } else if (v == 4 || v == 24) {
+                underline_ = v == 4;
             } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
                 fg256_ = v >= 90 ? v - 90 + 8 : v - 30;
                 fg_.reset();
@@ -256,6 +261,7 @@ private:
     std::optional<Rgb> fg_, bg_;
     std::optional<int> fg256_, bg256_;
     bool bold_ = false;
+    bool underline_ = false;
 };
 
 } // namespace acidbase::test

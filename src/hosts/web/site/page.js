@@ -8,7 +8,7 @@ var acidbasePage = (function () {
     phase: 0,             // blink phase of the last picture drawn
     draws: 0, drawnPixels: 0,
     hasEnded: false, status: null,
-    audio: { state: 'off', posts: [] },
+    audio: { state: 'off' },
   };
   const $ = (id) => document.getElementById(id);
   const screenEl = $('screen'), canvas = $('picture'), linesEl = $('lines');
@@ -46,6 +46,7 @@ var acidbasePage = (function () {
     sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
     copyToCanvas(x, y, w, h);
     page.phase = phase;
+    if (page.draws === 0) page.firstDrawAt = performance.now();
     page.draws++;
     page.drawnPixels += w * h;
   };
@@ -163,11 +164,14 @@ registerProcessor('acidbase-speaker', Speaker);
   // samples sent the moment a tone is queued are in time.
   const leadMs = 30;
   let audioCtx = null, node = null, zeroMs = NaN;
-  function noSound(why) {
-    page.audio.state = 'none';
+  function showNotice(why) {
     const n = $('nosound');
     n.textContent = 'No sound: ' + why + '.';
     n.hidden = false;
+  }
+  function noSound(why) {
+    page.audio.state = 'none';
+    showNotice(why);
   }
   function startAudio() {
     if (page.audio.state !== 'off') return;
@@ -179,13 +183,20 @@ registerProcessor('acidbase-speaker', Speaker);
     } catch (err) { noSound('the browser gave no audio output'); return; }
     if (!audioCtx.audioWorklet) { noSound('this page is not served over a secure connection or from localhost'); return; }
     const url = URL.createObjectURL(new Blob([workletSource], { type: 'application/javascript' }));
+    // A browser without an audio output may never start it: say so meanwhile.
+    const stalled = setTimeout(() => {
+      if (page.audio.state === 'starting') showNotice('the browser has not started its audio output');
+    }, 3000);
     audioCtx.audioWorklet.addModule(url).then(() => {
       node = new AudioWorkletNode(audioCtx, 'acidbase-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
       node.port.onmessage = (e) => { if (e.data.recorded && page.audio.onRecorded) page.audio.onRecorded(e.data.recorded); };
       node.connect(audioCtx.destination);
       return audioCtx.resume();
     }).then(() => {
+      clearTimeout(stalled);
+      $('nosound').hidden = true;
       page.audio.state = 'on';
+      pauseWhenQuiet(0);
       // Let the program send what it has queued already.
       if (wake) wake();
     }).catch(() => noSound('the audio worklet did not start'));
@@ -193,6 +204,7 @@ registerProcessor('acidbase-speaker', Speaker);
   page.audioRate = () => (audioCtx ? audioCtx.sampleRate : 0);
   page.audioZeroMs = function () {
     if (page.audio.state !== 'on') return NaN;
+    if (audioCtx.state !== 'running' && !Number.isNaN(zeroMs)) return zeroMs;  // paused: its clock stands still
     // The console time at the audio clock's frame 0, kept while the two
     // clocks agree, moved when they drift apart.
     const lead = leadMs + (audioCtx.baseLatency || 0) * 1000;
@@ -200,10 +212,31 @@ registerProcessor('acidbase-speaker', Speaker);
     if (!(Math.abs(expected - zeroMs) < 40)) zeroMs = expected;
     return zeroMs;
   };
+  // While nothing sounds the audio is paused, as a device would be. Its
+  // clock stops meanwhile, so on resuming it is put on the console clock
+  // again and the program, woken, sends its samples anew.
+  let quietTimer = null, resuming = false;
+  function pauseWhenQuiet(endMs) {
+    if (quietTimer !== null) clearTimeout(quietTimer);
+    quietTimer = setTimeout(() => {
+      quietTimer = null;
+      if (audioCtx.state === 'running') audioCtx.suspend().catch(() => {});
+    }, Math.max(0, endMs - (performance.now() - startMs)) + 500);
+  }
   page.audioPost = function (first, samples) {
     if (!node) return;
-    page.audio.posts.push({ at: performance.now(), first, length: samples.length });
-    if (page.audio.posts.length > 1000) page.audio.posts.splice(0, 500);
+    if (audioCtx.state !== 'running') {
+      if (!resuming) {
+        resuming = true;
+        audioCtx.resume().then(() => {
+          resuming = false;
+          zeroMs = NaN;
+          if (wake) wake();
+        }).catch(() => { resuming = false; });
+      }
+      return;
+    }
+    pauseWhenQuiet(zeroMs + ((first + samples.length) / audioCtx.sampleRate) * 1000);
     node.port.postMessage({ first, samples }, [samples.buffer]);
   };
   page.audio.record = function (on) { if (node) node.port.postMessage({ record: on }); };
@@ -225,4 +258,15 @@ registerProcessor('acidbase-speaker', Speaker);
   focusPicture();
   window.acidbasePage = page;
   return page;
+})();
+
+// The page's address sets the options, as the command line does natively:
+// ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and
+// ?blink=0 shows blinking text steadily.
+Module['arguments'] = (function () {
+  const params = new URLSearchParams(location.search);
+  const args = [];
+  if (params.has('pace')) args.push('--pace', params.get('pace'));
+  if (params.get('blink') === '0') args.push('--no-blink');
+  return args;
 })();
