@@ -394,10 +394,10 @@ Picture blankPicture(const Screen& screen)
 class TerminalHost final : public Host {
 public:
     TerminalHost(audio::AudioOutput* audio, Capabilities caps)
-        : audio_(audio), painter_(std::move(caps)), start_(std::chrono::steady_clock::now())
+        : audio_(audio), asks_(caps.answersDeviceAttributes), painter_(std::move(caps)), start_(std::chrono::steady_clock::now())
     {
         readSize();
-        askTerminal();
+        if (asks_) askTerminal();
     }
 
     ~TerminalHost() override { stopAudio(); }
@@ -690,6 +690,7 @@ public:
 private:
     audio::AudioOutput* audio_;
     bool audioStarted_ = false;
+    bool asks_;  // the terminal is asked at start what it can do
     Painter painter_;
     KeyDecoder decoder_;
     std::vector<Key> ready_;
