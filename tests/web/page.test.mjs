@@ -3,12 +3,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, browserKind } from './rig.mjs';
 
 const modelTool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
+const nativeProgram = process.env.ACIDBASE_PROGRAM || new URL('../../build/acidbase', import.meta.url).pathname;
 let site, browser, modelDir, diagram;
 const model = (name) => readFileSync(join(modelDir, name));
 const modelText = (name) => model(name + '.txt').toString('utf8').split('\n').slice(0, 25);
@@ -267,4 +269,92 @@ test('the address sets the options: ?pace=2 doubles the title\'s wait and says s
     assert.deepEqual(errors, []);
     await page.context().close();
   }
+});
+
+// The entries of a zip of stored files, each checked against its CRC.
+function unzip(bytes) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; k++) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  const crc32 = (b) => { let c = 0xFFFFFFFF; for (const x of b) c = crcTable[(c ^ x) & 0xFF] ^ (c >>> 8); return (c ^ 0xFFFFFFFF) >>> 0; };
+  const entries = new Map();
+  let at = 0;
+  while (bytes.readUInt32LE(at) === 0x04034B50) {
+    assert.equal(bytes.readUInt16LE(at + 8), 0, 'stored');
+    const crc = bytes.readUInt32LE(at + 14), size = bytes.readUInt32LE(at + 18);
+    const nameLength = bytes.readUInt16LE(at + 26), extra = bytes.readUInt16LE(at + 28);
+    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString('utf8');
+    const data = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
+    assert.equal(crc32(data), crc, name);
+    entries.set(name, data);
+    at += 30 + nameLength + extra + size;
+  }
+  assert.equal(bytes.readUInt32LE(at), 0x02014B50, 'the central directory follows');
+  return entries;
+}
+
+// A PNG of 8-bit RGB or RGBA as width, height and RGB bytes.
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8), body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'eight bits');
+      assert.equal(body[12], 0, 'not interlaced');
+      channels = { 2: 3, 6: 4 }[body[9]];
+    }
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data)), stride = width * channels, rgb = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride), row = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? row[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (line[i] + predicted) & 0xFF;
+    }
+    for (let x = 0; x < width; x++) row.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
+    [previous, row] = [row, previous];
+  }
+  return { width, height, rgb };
+}
+
+test('the handouts are a zip of every page\'s pictures and lessons.md, the same as the native export, and the button downloads them', async () => {
+  const top = mkdtempSync(join(tmpdir(), 'acidbase-export-')), dir = join(top, 'native');
+  execFileSync(nativeProgram, ['--export', dir]);
+  const { page, errors } = await openTutorial(browser, site.url);
+  const zip = Buffer.from(await page.evaluate(() => acidbasePage.handouts().then((blob) => blob.arrayBuffer()).then((buffer) => {
+    const bytes = new Uint8Array(buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  })), 'base64');
+  const entries = unzip(zip);
+  const names = readdirSync(dir).sort();
+  assert.equal(names.length, 45);
+  assert.deepEqual([...entries.keys()].sort(), names);
+  assert.equal(entries.get('lessons.md').toString('utf8'), readFileSync(join(dir, 'lessons.md'), 'utf8'));
+  for (const name of names.filter((n) => n.endsWith('.png'))) {
+    const web = decodePng(entries.get(name)), native = decodePng(readFileSync(join(dir, name)));
+    assert.deepEqual([web.width, web.height], [native.width, native.height], name);
+    assert.ok(web.rgb.equals(native.rgb), `${name}: the same pixels`);
+  }
+  // Playwright sees downloads in Chromium only.
+  if (browserKind === 'chromium') {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#handouts').click()]);
+    assert.equal(download.suggestedFilename(), 'acidbase-handouts.zip');
+    assert.ok(unzip(readFileSync(await download.path())).has('lessons.md'));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  }
+  // The tutorial itself goes on where it was.
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time');
+  assert.deepEqual(errors, []);
+  await page.context().close();
+  rmSync(top, { recursive: true });
 });

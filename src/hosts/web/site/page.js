@@ -103,7 +103,7 @@ var acidbasePage = (function () {
   function focusPicture() { if (!page.hasEnded) canvas.focus({ preventScroll: true }); }
   document.addEventListener('pointerdown', (e) => {
     startAudio();
-    if (e.target !== $('fullscreen')) { focusPicture(); e.preventDefault(); }
+    if (e.target !== $('fullscreen') && e.target !== $('handouts')) { focusPicture(); e.preventDefault(); }
   });
 
   // --- Full screen ----------------------------------------------------------
@@ -114,6 +114,89 @@ var acidbasePage = (function () {
   $('fullscreen').addEventListener('click', () => { page.toggleFullscreen(); focusPicture(); });
   new ResizeObserver(layout).observe(screenEl);
   layout();
+
+  // --- Handouts -------------------------------------------------------------
+  // Every lesson page's pictures and lessons.md, as the native --export
+  // writes them, made by the program's own export code and zipped here: the
+  // pictures become PNG through a canvas, the zip stores them as they are.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    for (let k = 0; k < 8; k++) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  function zipOf(files) {
+    const parts = [], central = [];
+    let offset = 0;
+    const header = (size) => new DataView(new ArrayBuffer(size));
+    for (const f of files) {
+      const name = new TextEncoder().encode(f.name), crc = crc32(f.bytes);
+      // Version 2.0, no flags, stored, 1980-01-01 00:00.
+      const fill = (v, at) => {
+        v.setUint16(at, 20, true); v.setUint16(at + 2, 0, true); v.setUint16(at + 4, 0, true);
+        v.setUint16(at + 6, 0, true); v.setUint16(at + 8, 0x21, true);
+        v.setUint32(at + 10, crc, true); v.setUint32(at + 14, f.bytes.length, true); v.setUint32(at + 18, f.bytes.length, true);
+        v.setUint16(at + 22, name.length, true);
+      };
+      const local = header(30);
+      local.setUint32(0, 0x04034B50, true); fill(local, 4);
+      parts.push(new Uint8Array(local.buffer), name, f.bytes);
+      const entry = header(46);
+      entry.setUint32(0, 0x02014B50, true); entry.setUint16(4, 20, true); fill(entry, 6);
+      entry.setUint32(42, offset, true);
+      central.push(new Uint8Array(entry.buffer), name);
+      offset += 30 + name.length + f.bytes.length;
+    }
+    const size = central.reduce((n, b) => n + b.length, 0);
+    const end = header(22);
+    end.setUint32(0, 0x06054B50, true);
+    end.setUint16(8, files.length, true); end.setUint16(10, files.length, true);
+    end.setUint32(12, size, true); end.setUint32(16, offset, true);
+    return new Blob(parts.concat(central, [new Uint8Array(end.buffer)]), { type: 'application/zip' });
+  }
+  function pngOf(pointer, w, h) {
+    const c = document.createElement('canvas');
+    c.width = w; c.height = h;
+    // Copied out at once: the program's memory may move.
+    c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, w * h * 4).slice(), w, h), 0, 0);
+    return new Promise((resolve, reject) =>
+      c.toBlob((b) => (b ? b.arrayBuffer().then((a) => resolve(new Uint8Array(a)), reject) : reject(new Error('no PNG'))), 'image/png'));
+  }
+  // (Written without async functions and destructuring, which Emscripten's
+  // own JavaScript tools do not read.)
+  page.handouts = function () {
+    const count = _acidbase_handout_pages();
+    if (count < 0) return Promise.reject(new Error('the lessons could not be run for the handouts'));
+    const files = [];
+    let done = Promise.resolve();
+    for (let i = 0; i < count; i++) {
+      for (let large = 0; large <= 1; large++) {
+        done = done.then(() => {
+          const name = UTF8ToString(_acidbase_handout_name(i, large));
+          return pngOf(_acidbase_handout_picture(i, large), large ? 1280 : W, large ? 960 : H)
+            .then((bytes) => { files.push({ name: name, bytes: bytes }); });
+        });
+      }
+    }
+    return done.then(() => {
+      files.push({ name: 'lessons.md', bytes: new TextEncoder().encode(UTF8ToString(_acidbase_handout_markdown())) });
+      return zipOf(files);
+    }).finally(() => _acidbase_handout_done());
+  };
+  $('handouts').addEventListener('click', () => {
+    const button = $('handouts');
+    button.disabled = true;
+    page.handouts().then((zip) => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(zip);
+      a.download = 'acidbase-handouts.zip';
+      a.click();
+      setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+    }).catch((e) => console.error('acidbase: ' + e.message)).finally(() => { button.disabled = false; focusPicture(); });
+  });
 
   // --- Sound ----------------------------------------------------------------
   // The worklet plays the samples the program renders from the speaker
