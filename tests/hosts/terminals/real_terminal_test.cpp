@@ -116,10 +116,14 @@ public:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         std::ofstream(dir_ / "script.sh") << "cd '" << dir_.string() << "'\n" << script;
+        // Under the leak checker, what the desktop's system libraries keep
+        // to the end is theirs (the window tests do the same); ours is checked.
+        std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\nleak:libpulse.so\nleak:libasound.so\nleak:libX11.so\nleak:libxcb.so\n";
         title_ = "acidbase-test-" + std::to_string(::getpid());
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
+            ::setenv("LSAN_OPTIONS", ("suppressions=" + (dir_ / "leaks.supp").string()).c_str(), 1);
             const std::string sh = "bash " + (dir_ / "script.sh").string();
             if (kind == Kind::Xterm) {
                 ::execlp("xterm", "xterm", "-ti", "vt340", "-title", title_.c_str(), "-geometry", "80x26+0+0", "-fa", "DejaVu Sans Mono", "-fs", "13",
