@@ -38,7 +38,8 @@ void checkKey(const Key& k)
 
 // ESC [ 0* 21 (; 0* M (: 0* E)? )? ~ somewhere in the bytes: F10's
 // sequence, with leading zeros, an explicit "no modifier" (M empty or 1, or
-// only lock bits: 65, 129, 193) and a press or repeat (E empty, 1 or 2).
+// above 16 as the kitty protocol counts them, only bits of keys a PC does not
+// have: the locks, Super and Hyper) and a press or repeat (E empty, 1 or 2).
 bool holdsF10Sequence(std::string_view s)
 {
     for (std::size_t at = s.find("\x1b["); at != std::string_view::npos; at = s.find("\x1b[", at + 1)) {
@@ -54,7 +55,8 @@ bool holdsF10Sequence(std::string_view s)
         if (j < s.size() && s[j] == ';') {
             ++j;
             const long m = number();
-            if (m != -1 && m != 1 && m != 65 && m != 129 && m != 193) continue;
+            const bool plain = m == -1 || m == 1 || (m > 16 && m <= 256 && ((m - 1) & (1 | 2 | 4 | 32)) == 0);
+            if (!plain) continue;
             if (j < s.size() && s[j] == ':') {
                 ++j;
                 const long e = number();
