@@ -80,6 +80,7 @@ Capabilities xtermCapabilities(ColourMode colours, GlyphSet glyphs)
     c.bold = "\x1b[1m";
     c.underline = "\x1b[4m";
     c.noUnderline = "\x1b[24m";
+    c.answersDeviceAttributes = true;
     for (int r = 1; r <= Screen::rows; ++r) {
         for (int col = 1; col <= Screen::columns; ++col) {
             std::string& s = c.cursorAt[static_cast<std::size_t>((r - 1) * Screen::columns + col - 1)];

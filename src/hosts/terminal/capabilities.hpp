@@ -43,6 +43,10 @@ struct Capabilities {
     std::vector<std::string> foreground, background;
     ColourMode colours = ColourMode::None;
     GlyphSet glyphs = GlyphSet::Ascii;
+    // The terminal answers device attributes to CSI c (its entry's u9), so it
+    // is asked at start what more it can do; not the Linux console, which
+    // can do none of it.
+    bool answersDeviceAttributes = false;
 
     const std::string& at(int row, int column) const
     {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "console/screen.hpp"
 #include "hosts/terminal/capabilities.hpp"
 #include "hosts/terminal/key_decoder.hpp"
+#include "hosts/terminal/pixel_pictures.hpp"
+#include "hosts/terminal/terminal_probe.hpp"
 #include "hosts/terminal/terminal_painter.hpp"
 
 namespace acidbase::terminal {
@@ -104,7 +107,7 @@ void buildModeBytes(const Capabilities& caps)
 }
 
 // Adds modes to switch on with the terminal and off before it is given back.
-[[maybe_unused]] void setExtraModes(std::string_view take, std::string_view giveBack)
+void setExtraModes(std::string_view take, std::string_view giveBack)
 {
     terminalState.extraTake = take;
     terminalState.extraGiveBack = giveBack;
@@ -378,12 +381,23 @@ private:
     std::size_t done_ = 0;
 };
 
+// The cells of a graphics page drawn as pixels: blank, in its background.
+Picture blankPicture(const Screen& screen)
+{
+    Picture p;
+    TermCell blank;
+    blank.fg = blank.bg = screen.shownColour(0);
+    p.cells.fill(blank);
+    return p;
+}
+
 class TerminalHost final : public Host {
 public:
     TerminalHost(audio::AudioOutput* audio, Capabilities caps)
-        : audio_(audio), painter_(std::move(caps)), start_(std::chrono::steady_clock::now())
+        : audio_(audio), asks_(caps.answersDeviceAttributes), painter_(std::move(caps)), start_(std::chrono::steady_clock::now())
     {
         readSize();
+        if (asks_) askTerminal();
     }
 
     ~TerminalHost() override { stopAudio(); }
@@ -412,6 +426,7 @@ public:
             Nanos wakeAt = std::min(deadline, keepUpSound(t));
             if (blinking()) wakeAt = std::min(wakeAt, nextBlinkToggle(t));
             if (decoder_.waiting()) wakeAt = std::min(wakeAt, lastInput_ + KeyDecoder::escTimeout);
+            if (pixels_) wakeAt = std::min(wakeAt, pixels_->dueAt());
             int timeout = -1;
             if (wakeAt != forever) {
                 const auto ms = (wakeAt - t + std::chrono::milliseconds(1) - Nanos(1)) / std::chrono::milliseconds(1);
@@ -449,13 +464,17 @@ public:
             settleEscape(now());
             if (!ready_.empty()) return status();
             if (blinking() && blinkVisible(now()) != paintedBlinkVisible_) repaint();
+            // A pixel frame put off to keep within the budget.
+            if (pixels_ && now() >= pixels_->dueAt()) repaint();
         }
     }
 
     void present(const Screen& screen) override
     {
+        shown_ = &screen;
         if (!havePicture_ || screen.version() != pictureVersion_) {
-            picture_ = pictureOf(screen);
+            // Drawn as pixels, a graphics page leaves the cells blank.
+            picture_ = pixels_ && pixels_->drawsPixels(screen.mode()) ? blankPicture(screen) : pictureOf(screen);
             pictureVersion_ = screen.version();
             havePicture_ = true;
         } else {
@@ -511,7 +530,68 @@ private:
         }
         stale_ = false;
         paintedBlinkVisible_ = blinkVisible(now());
-        send(painter_.paint(picture_, paintedBlinkVisible_));
+        if (!pixels_ || !shown_) {
+            send(painter_.paint(picture_, paintedBlinkVisible_));
+            return;
+        }
+        // A picture that is no longer wanted goes before the cells are
+        // painted; the picture of a graphics page comes after its blank cells.
+        std::string out = pixels_->leave(shown_->mode(), {});
+        if (pixels_->cleared()) painter_.invalidate();
+        // A painter that clears the screen takes any picture with it.
+        if (painter_.clearsNext()) pixels_->invalidate();
+        out += painter_.paint(picture_, paintedBlinkVisible_);
+        out += pixels_->update(*shown_, now());
+        send(out);
+    }
+
+    // Asks the terminal once what it can do, waiting for the sentinel's
+    // reply at most probeTimeout; keys typed meanwhile are kept, replies
+    // that come later are swallowed by the decoder.
+    void askTerminal()
+    {
+        if (!terminalState.taken) return;
+        const Nanos start = now();
+        send(probeQuery);
+        Abilities found;
+        bool ended = false;
+        int emptyReads = 0;
+        while (!ended) {
+            flushOut();
+            const Nanos t = now();
+            settleEscape(t);
+            const Nanos end = start + probeTimeout;
+            if (t >= end) break;
+            // Esc alone typed meanwhile is settled on time too.
+            const Nanos wake = decoder_.waiting() ? std::min(end, lastInput_ + KeyDecoder::escTimeout) : end;
+            const int ms = static_cast<int>(std::max<std::int64_t>(0, (wake - t + std::chrono::milliseconds(1) - Nanos(1)) / std::chrono::milliseconds(1)));
+            std::array<pollfd, 2> fds{{{terminalState.in, POLLIN, 0}, {writer_.busy() ? terminalState.out : -1, POLLOUT, 0}}};
+            const int n = ::poll(fds.data(), fds.size(), ms);
+            if (n < 0 && errno != EINTR) break;
+            if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+            if (n > 0 && (fds[0].revents & POLLIN) && readInput() == 0 && ++emptyReads >= 3) break;
+            for (const TerminalReply& r : decoder_.takeReplies()) ended = readReply(r, found) || ended;
+        }
+        abilities_ = found;
+        const Environment env{std::getenv("ACIDBASE_GRAPHICS"), std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")};
+        const Graphics method = chooseGraphics(found, env);
+        std::string giveBack;
+        if (method != Graphics::Cells) {
+            pixels_.emplace(method == Graphics::Kitty ? PixelMethod::Kitty : PixelMethod::Sixel);
+            readSize();
+            // The picture goes with the terminal on every way out.
+            if (method == Graphics::Kitty) giveBack = "\x1b_Ga=d,d=I,i=" + std::to_string(KittyPicture::imageId) + ",q=2\x1b\\";
+        }
+        std::string take;
+        if (found.kittyKeyboard) {
+            // Disambiguated keys, press, repeat and release events, every
+            // key as a sequence, with the text it makes: pushed now and on
+            // every return to the terminal, popped on every way out.
+            take = "\x1b[>27u";
+            giveBack = "\x1b[<u" + giveBack;
+        }
+        if (!take.empty() || !giveBack.empty()) setExtraModes(take, giveBack);
+        if (!take.empty()) send(take);
     }
 
     void send(std::string_view bytes)
@@ -530,10 +610,26 @@ private:
     void readSize()
     {
         winsize ws{};
+        int columns = Screen::columns, rows = Screen::rows;
         if (::ioctl(terminalState.out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-            painter_.resize(ws.ws_col, ws.ws_row);
-        } else {
-            painter_.resize(Screen::columns, Screen::rows);
+            columns = ws.ws_col;
+            rows = ws.ws_row;
+        }
+        painter_.resize(columns, rows);
+        if (!pixels_) return;
+        // The cell size from the terminal's own pixel size where it says
+        // one, else from its answer at start.
+        int cellWidth = abilities_.cellWidth, cellHeight = abilities_.cellHeight;
+        if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_xpixel >= columns && ws.ws_ypixel >= rows) {
+            cellWidth = ws.ws_xpixel / columns;
+            cellHeight = ws.ws_ypixel / rows;
+        }
+        pixels_->setGeometry(columns, rows, cellWidth, cellHeight);
+        pixels_->invalidate();
+        // Whether a graphics page is pixels or cell art may have changed.
+        if (shown_) {
+            picture_ = pixels_->drawsPixels(shown_->mode()) ? blankPicture(*shown_) : pictureOf(*shown_);
+            pictureVersion_ = shown_->version();
         }
     }
 
@@ -552,6 +648,7 @@ private:
             // terminal shows nothing of ours.
             writer_.discard();
             painter_.invalidate();
+            if (pixels_) pixels_->invalidate();
             changed = true;
         }
         if (changed && paint) repaint();
@@ -593,6 +690,7 @@ public:
 private:
     audio::AudioOutput* audio_;
     bool audioStarted_ = false;
+    bool asks_;  // the terminal is asked at start what it can do
     Painter painter_;
     KeyDecoder decoder_;
     std::vector<Key> ready_;
@@ -606,6 +704,13 @@ private:
     bool gone_ = false;
     FrameWriter writer_;
     bool stale_ = false;  // a picture waits to be painted
+    // What the terminal announced, and the graphics pages as pixels when it
+    // can show them.
+    Abilities abilities_;
+    std::optional<PixelScreen> pixels_;
+    // The screen last presented: the console's, which outlives every call
+    // into the host that paints.
+    const Screen* shown_ = nullptr;
 };
 
 // Our own description of the terminal, so that writes to it can be

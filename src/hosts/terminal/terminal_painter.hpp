@@ -77,6 +77,8 @@ public:
     std::string paint(const Picture& picture, bool blinkVisible);
 
     bool fits() const { return columns_ >= Screen::columns && rows_ >= Screen::rows; }
+    // The next paint clears the screen first.
+    bool clearsNext() const { return clearFirst_; }
     const Capabilities& capabilities() const { return caps_; }
 
 private:

@@ -132,6 +132,7 @@ TerminalDescription describeTerminal(const char* term, const char* colorterm)
     // The Linux console's fonts have the half blocks but not the quadrants.
     const bool linuxConsole = std::strncmp(term, "linux", 5) == 0;
     c.glyphs = !localeIsUtf8() ? GlyphSet::Ascii : linuxConsole ? GlyphSet::HalfBlocks : GlyphSet::Unicode;
+    c.answersDeviceAttributes = !linuxConsole && plain("u9") == "\x1b[c";
     ::del_curterm(cur_term);
     d.capabilities = std::move(c);
     return d;

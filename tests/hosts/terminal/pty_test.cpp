@@ -111,6 +111,18 @@ public:
         ::execve(file.data(), argv, envp.data());
     }
 
+    // What the child wrote, to the tracker; its answers go back as a
+    // terminal's would.
+    void absorb(std::string_view bytes)
+    {
+        output.append(bytes);
+        tracker.feed(bytes);
+        if (!tracker.answers.empty()) {
+            type(tracker.answers);
+            tracker.answers.clear();
+        }
+    }
+
     void type(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
     void resize(int columns, int rows)
@@ -134,8 +146,7 @@ public:
             char buf[4096];
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n <= 0) return done(tracker);
-            output.append(buf, static_cast<std::size_t>(n));
-            tracker.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            absorb(std::string_view(buf, static_cast<std::size_t>(n)));
         }
     }
 
@@ -150,8 +161,7 @@ public:
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n <= 0) return total;
             total += static_cast<std::size_t>(n);
-            output.append(buf, static_cast<std::size_t>(n));
-            tracker.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            absorb(std::string_view(buf, static_cast<std::size_t>(n)));
         }
     }
 
@@ -455,6 +465,46 @@ TEST(TerminalHost, WithoutATerminalSaysSoAndTouchesNothing)
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(message.find('\x1b'), std::string::npos);
+}
+
+// A program that ends at the first key: status 0 when it is q.
+int untilAKey(Host& host)
+{
+    std::vector<Key> keys;
+    while (keys.empty()) {
+        (void)host.waitUntil(forever);
+        (void)host.takeKeys(keys);
+    }
+    return keys.front() == "q" ? 0 : 1;
+}
+
+TEST(TerminalHost, AsksTheTerminalOnceAndPopsTheKeyboardFlagsItPushed)
+{
+    for (const bool kittyKeyboard : {false, true}) {
+        Pty pty;
+        pty.tracker.answersKeyboard = kittyKeyboard;
+        pty.start([] { ::_exit(runOnTerminal(untilAKey)); });
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && t.queries.size() == 3; }));
+        pty.drainQuiet(100ms);
+        EXPECT_EQ(pty.tracker.queries, (std::vector<std::string>{"?u", "16t", "c"}));
+        ASSERT_EQ(pty.tracker.strings.size(), 1u);
+        EXPECT_TRUE(pty.tracker.strings[0].find("a=q") != std::string::npos) << "the graphics query";
+        EXPECT_EQ(pty.tracker.keyboardPushes, kittyKeyboard ? 1 : 0);
+        // Kitty keyboard reports are keys; the answer to the query typed none.
+        pty.type(kittyKeyboard ? "\x1b[113u" : "q");
+        const int status = pty.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(pty.tracker.keyboardPushes, 0);
+        EXPECT_EQ(pty.tracker.keyboardPushesEver, kittyKeyboard ? 1 : 0);
+        EXPECT_FALSE(pty.tracker.altScreen);
+        // Popped before the alternate screen is left (job control is the
+        // job-control test's, and the real terminals').
+        if (kittyKeyboard) {
+            EXPECT_LT(pty.output.rfind("\x1b[<u"), pty.output.rfind("\x1b[?1049l"));
+        }
+        EXPECT_EQ(pty.tracker.queries.size(), 3u) << "asked once";
+    }
 }
 
 TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)

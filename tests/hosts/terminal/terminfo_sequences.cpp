@@ -1,6 +1,10 @@
 #include "hosts/terminal/terminfo_sequences.hpp"
 
+#include <cstring>
 #include <set>
+
+// Before <term.h>, whose macros clash with names in it.
+#include "hosts/terminal/terminal_probe.hpp"
 
 #include <term.h>
 
@@ -71,6 +75,9 @@ std::vector<std::string> sequencesNotOffered(std::string_view output, const char
             for (int i = 0; i < std::min(colours, 256); ++i) add(tiparm(set, i));
     if (const char* ss = offered("Ss"))
         for (int shape = 0; shape <= 6; ++shape) add(tiparm(ss, shape));
+    // A terminal that answers device attributes is asked what more it can do.
+    const char* da = offered("u9");
+    if (da && std::strcmp(da, "\x1b[c") == 0 && std::strncmp(term, "linux", 5) != 0) add(std::string(terminal::probeQuery).c_str());
     del_curterm(cur_term);
 
     std::vector<std::string> notOffered;

@@ -60,6 +60,14 @@ public:
     int bells = 0;
     int clears = 0;
     std::vector<std::string> unknown;  // sequences it did not understand
+    // What the program asked the terminal, and what the tracker answers as a
+    // plain terminal would (device attributes only), for the pty to send back.
+    std::vector<std::string> queries;
+    std::string answers;
+    std::vector<std::string> strings;  // control strings (APC, DCS, ...), their bodies
+    int keyboardPushes = 0;            // kitty keyboard flags pushed and not popped
+    int keyboardPushesEver = 0;
+    bool answersKeyboard = false;      // answers the kitty keyboard query
 
 private:
     // Handles one item at the front; 0 when it is not complete yet.
@@ -73,6 +81,22 @@ private:
                 if (b.size() < 3) return 0;
                 if (b[2] != 'B') unknown.emplace_back(b.substr(0, 3));
                 return 3;
+            }
+            if (b[1] == '_' || b[1] == 'P' || b[1] == ']' || b[1] == '^' || b[1] == 'X') {
+                const std::size_t end = b.find("\x1b\\", 2);
+                if (end == std::string_view::npos) return 0;
+                strings.emplace_back(b.substr(2, end - 2));
+                return end + 2;
+            }
+            if (b[1] == '7') {
+                savedRow_ = row;
+                savedColumn_ = column;
+                return 2;
+            }
+            if (b[1] == '8') {
+                row = savedRow_;
+                column = savedColumn_;
+                return 2;
             }
             if (b[1] != '[') {
                 unknown.emplace_back(b.substr(0, 2));
@@ -139,6 +163,21 @@ private:
     {
         const auto n = numbers(params);
         auto arg = [&](std::size_t i, int dflt) { return i < n.size() && n[i] >= 0 ? n[i] : dflt; };
+        if ((params == "?" && final == 'u') || (params == "16" && final == 't') || (params.empty() && final == 'c')) {
+            queries.push_back(params + final);
+            if (final == 'u' && answersKeyboard) answers += "\x1b[?0u";
+            if (final == 'c') answers += "\x1b[?62;22c";
+            return;
+        }
+        if (!params.empty() && params[0] == '>' && final == 'u') {
+            ++keyboardPushes;
+            ++keyboardPushesEver;
+            return;
+        }
+        if (params == "<" && final == 'u') {
+            --keyboardPushes;
+            return;
+        }
         if (!params.empty() && params[0] == '?') {
             if (final == 'c') {
                 // The Linux console's cursor: 1 none, 8 a block, 0 its default.
@@ -216,6 +255,7 @@ private:
     }
 
     int columns_, rows_;
+    int savedRow_ = 1, savedColumn_ = 1;
     std::vector<Cell> grid_;
     std::string pending_;
     std::optional<Rgb> fg_, bg_;
