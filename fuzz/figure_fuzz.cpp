@@ -75,7 +75,11 @@ struct Bytes {
     std::size_t size, at;
     bool more() const { return at < size; }
     std::uint8_t next() { return at < size ? data[at++] : 0; }
-    int upTo(int limit) { return (next() << 8 | next()) % (limit + 1); }
+    int upTo(int limit)
+    {
+        const int high = next();
+        return (high << 8 | next()) % (limit + 1);
+    }
 };
 
 constexpr char directions[] = "udlrefgh";
@@ -134,9 +138,9 @@ std::string figureString(Bytes& in, Model& model, int& budget)
                 const int d = in.next() % 8, n = in.next();
                 tx = model.x + stepX[d] * n;
                 ty = model.y + stepY[d] * n;
-                if (tx < 0) {
+                if (tx < 0) {  // x has no sign: go there undrawn instead
                     letter('b', b);
-                    if (!stopped) model.noDraw = true;
+                    model.noDraw = true;
                     tx = -tx;
                 }
             }
