@@ -567,6 +567,23 @@ TEST(TerminalHost, AsksTheTerminalOnceAndPopsTheKeyboardFlagsItPushed)
     }
 }
 
+TEST(TerminalHost, ATerminalThatDoesNotAnswerIsWaitedForBrieflyAndKeysTypedMeanwhileAreKept)
+{
+    Pty pty;
+    pty.tracker.answersAttributes = false;
+    pty.start([] { ::_exit(runOnTerminal(untilAKey)); });
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && t.queries.size() == 3; }));
+    const auto asked = std::chrono::steady_clock::now();
+    // Typed while the program still waits for an answer.
+    pty.type("q");
+    const int status = pty.wait();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the key typed meanwhile was lost";
+    EXPECT_LT(took, 2s) << "silence is taken for nothing within a bound";
+    EXPECT_EQ(pty.tracker.keyboardPushesEver, 0);
+}
+
 TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)
 {
     Pty pty;
