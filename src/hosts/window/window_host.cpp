@@ -10,6 +10,12 @@
 #include <string_view>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "console/screen.hpp"
 #include "hosts/window/run_in_window.hpp"
 
@@ -63,6 +69,92 @@ Nanos processorTime()
     return std::chrono::seconds(ts.tv_sec) + Nanos(ts.tv_nsec);
 }
 
+// What a whole frame through SDL's renderer costs the processor, measured
+// in a child process so that a renderer left unused (with OpenGL done on
+// the processor, tens of megabytes of libraries and their threads) is
+// never loaded here. Made before this process opens its own display
+// connection; the child stays connected until release(), as an X server
+// left with no client starts over and refuses connections meanwhile.
+class RendererProbe {
+public:
+    explicit RendererProbe(bool squarePixels)
+    {
+        int answer[2], hold[2];
+        if (pipe2(answer, O_CLOEXEC) != 0) return;
+        if (pipe2(hold, O_CLOEXEC) != 0) {
+            close(answer[0]);
+            close(answer[1]);
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(answer[0]);
+            close(hold[1]);
+            std::int64_t cost = measure(squarePixels);
+            [[maybe_unused]] const ssize_t n = write(answer[1], &cost, sizeof cost);
+            char byte;
+            [[maybe_unused]] const ssize_t m = read(hold[0], &byte, 1);  // until released
+            _exit(0);
+        }
+        close(answer[1]);
+        close(hold[0]);
+        hold_ = hold[1];
+        std::int64_t cost = -1;
+        pollfd ready{answer[0], POLLIN, 0};
+        if (child_ > 0 && poll(&ready, 1, 3000) == 1 && read(answer[0], &cost, sizeof cost) == static_cast<ssize_t>(sizeof cost) && cost >= 0)
+            cost_ = Nanos(cost);
+        close(answer[0]);
+        if (!cost_ && child_ > 0) kill(child_, SIGKILL);  // a display that does not answer in time
+    }
+    ~RendererProbe() { release(); }
+    RendererProbe(const RendererProbe&) = delete;
+    RendererProbe& operator=(const RendererProbe&) = delete;
+
+    const std::optional<Nanos>& cost() const { return cost_; }
+    void release()
+    {
+        if (hold_ >= 0) close(hold_);
+        hold_ = -1;
+        if (child_ > 0) waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+private:
+    // In the child: three frames as a new page gives them; the first, which
+    // sets the renderer up, is not counted. -1 when there is no renderer.
+    static std::int64_t measure(bool squarePixels)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+        SDL_Rect usable{0, 0, 1024, 768};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const Size size = defaultWindowSize(usable.w, usable.h, squarePixels);
+        SDL_Window* window = SDL_CreateWindow("", 0, 0, size.w, size.h, SDL_WINDOW_HIDDEN);
+        SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        SDL_Texture* texture =
+            renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight) : nullptr;
+        if (texture == nullptr) return -1;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        const std::vector<std::uint32_t> picture(picturePixels, 0xFF0000AAu);
+        Nanos spent{0};
+        for (int i = 0; i < 3; ++i) {
+            const Nanos before = processorTime();
+            SDL_UpdateTexture(texture, nullptr, picture.data(), pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            std::uint32_t pixel = 0;
+            const SDL_Rect one{0, 0, 1, 1};
+            SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);  // waits for the drawing
+            if (i > 0) spent += processorTime() - before;
+        }
+        return (spent / 2).count();
+    }
+
+    pid_t child_ = -1;
+    int hold_ = -1;
+    std::optional<Nanos> cost_;
+};
+
 } // namespace
 
 bool windowDisplayAvailable(std::string* why)
@@ -101,7 +193,20 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
 {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // A renderer the user names is used as named; "software" means drawing
+    // on the processor, which the window's own pixels do best. Else the
+    // renderer only where its frames cost the processor little.
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = named != nullptr && std::string_view(named) == "software";
+    bool useRenderer = named != nullptr && *named != '\0' && !software;
+    std::optional<RendererProbe> probe;
+    if (!useRenderer && !software) {
+        probe.emplace(options_.squarePixels);
+        useRenderer = probe->cost() && *probe->cost() <= processorFrameLimit;
+    }
+    const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (probe) probe->release();
+    if (!videoUp)
         throw WindowError("no display to open a window on (" + (setting("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : noAnswer()) + ")");
     if (const auto refusal = notADisplay()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -110,7 +215,12 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
     try {
-        chooseDrawing(defaultWindowSize(usable.w, usable.h, options_.squarePixels));
+        openWindow(defaultWindowSize(usable.w, usable.h, options_.squarePixels));
+        if (useRenderer && !createRenderer()) throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+        // Straight into the window's pixels, and not through OpenGL either.
+        if (!useRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!useRenderer && SDL_GetWindowSurface(window_) == nullptr)
+            throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
     } catch (...) {
         release();
         throw;
@@ -131,43 +241,6 @@ void WindowHost::openWindow(Size size)
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (window_ == nullptr) throw WindowError(std::string("cannot open a window (") + SDL_GetError() + ")");
-}
-
-void WindowHost::chooseDrawing(Size size)
-{
-    // A renderer the user names is used as named; "software" means drawing
-    // on the processor, which the window's own pixels do best.
-    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool software = named != nullptr && std::string_view(named) == "software";
-    const bool chosen = named != nullptr && *named != '\0' && !software;
-    if (!software) {
-        openWindow(size);
-        if (createRenderer()) {
-            if (chosen) return;
-            // Three whole frames, as a new page gives them; the first, which
-            // sets the renderer up, is not counted.
-            Nanos spent{0};
-            for (int i = 0; i < 3; ++i) {
-                const Nanos before = processorTime();
-                composeRenderer(wholePicture);
-                SDL_RenderPresent(renderer_);
-                std::uint32_t pixel = 0;
-                const SDL_Rect one{0, 0, 1, 1};
-                SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);  // waits for the drawing
-                if (i > 0) spent += processorTime() - before;
-            }
-            picturePixelsDrawn_ = outputPixelsSent_ = 0;
-            if (spent / 2 <= processorFrameLimit) return;
-        } else if (chosen) {
-            throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
-        }
-        // The renderer's libraries go with the window that loaded them.
-        releaseDrawing();
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-    }
-    openWindow(size);
-    if (SDL_GetWindowSurface(window_) == nullptr) throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
 }
 
 bool WindowHost::createRenderer()

@@ -76,7 +76,6 @@ public:
 
 private:
     void openWindow(Size size);
-    void chooseDrawing(Size size);
     bool createRenderer();
     bool createTextures();
     void releaseDrawing();

@@ -144,10 +144,14 @@ void resize(WindowHost& host, int w, int h)
 int runToMenu(WindowHost& host, Tutorial& t, const std::function<void()>& atMenu)
 {
     std::optional<std::uint64_t> pressedAt;
+    bool atMenuNow = false;  // `atMenu` may wait itself
     host.beforeBlocking = [&](WindowHost& h) {
         const Screen& s = t.screen();
         if (s.typing()) {
+            if (atMenuNow) return;
+            atMenuNow = true;
             atMenu();
+            atMenuNow = false;
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             push(quit);
@@ -428,6 +432,39 @@ TEST_F(WindowTest, ShowsNoFasterThanTheDisplayButTheLastChangeWithinAFrame)
     // A wait shows what the last operation changed, within a frame.
     EXPECT_FALSE(host.waitUntil(host.now() + 3 * host.frameInterval()).displayGone);
     EXPECT_EQ(host.shownVersion(), t.screen().version());
+}
+
+// At the menu only the cursor blinks: each frame redraws its cell and
+// sends that cell's part of the window, whatever the window's size.
+TEST_P(WindowDrawingTest, WaitingAtTheMenuCostsTheCursorsCellOnly)
+{
+    for (const Size size : {Size{1280, 960}, Size{640, 480}}) {
+        const auto window = open({});
+        if (!window) GTEST_SKIP() << GetParam() << " cannot draw here";
+        WindowHost& host = *window;
+        resize(host, size.w, size.h);
+        Tutorial t(host);
+        EXPECT_EQ(runToMenu(host, t, [&] {
+                      // Settled first: the menu drawn, window events taken.
+                      EXPECT_FALSE(host.waitUntil(host.now() + 600ms).displayGone);
+                      const std::uint64_t frames = host.frames(), drawn = host.picturePixelsDrawn(), sent = host.outputPixelsSent();
+                      EXPECT_FALSE(host.waitUntil(host.now() + 3s).displayGone);
+                      const std::uint64_t blinks = host.frames() - frames;
+                      // 3 s is eleven or twelve turns of the cursor's blink.
+                      EXPECT_GE(blinks, 10u);
+                      EXPECT_LE(blinks, 13u);
+                      const std::uint64_t cell = static_cast<std::uint64_t>(Screen::cellWidth * Screen::cellHeight);
+                      EXPECT_LE(host.picturePixelsDrawn() - drawn, blinks * cell) << size.w << "x" << size.h;
+                      if (host.rendererName() == "surface") {
+                          // The cell enlarged, and a pixel around it where it is smoothed.
+                          const Box& box = host.pictureRect();
+                          const std::uint64_t w = static_cast<std::uint64_t>((Screen::cellWidth + 2) * box.w / pictureWidth + 2);
+                          const std::uint64_t h = static_cast<std::uint64_t>((Screen::cellHeight + 2) * box.h / pictureHeight + 2);
+                          EXPECT_LE(host.outputPixelsSent() - sent, blinks * w * h) << size.w << "x" << size.h;
+                      }
+                  }),
+                  0);
+    }
 }
 
 TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
