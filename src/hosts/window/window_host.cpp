@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "console/screen.hpp"
+#include "hosts/audio/quiet_stderr.hpp"
 #include "hosts/window/run_in_window.hpp"
 
 namespace acidbase::window {
@@ -61,6 +62,14 @@ std::optional<std::string> notADisplay()
     return noAnswer();
 }
 
+// SDL's video, the complaints of the window systems it tries kept off the
+// terminal: a window system that is not there is said in our one line.
+bool initVideo()
+{
+    [[maybe_unused]] const audio::QuietStderr quiet;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 // The processor time of the whole process, its drawing threads included.
 Nanos processorTime()
 {
@@ -90,6 +99,7 @@ public:
         if (child_ == 0) {
             close(answer[0]);
             close(hold[1]);
+            [[maybe_unused]] const audio::QuietStderr quiet;  // the child says nothing
             std::int64_t cost = measure(squarePixels);
             [[maybe_unused]] const ssize_t n = write(answer[1], &cost, sizeof cost);
             char byte;
@@ -164,7 +174,7 @@ bool windowDisplayAvailable(std::string* why)
     // Without a desktop SDL would try the bare console's framebuffer.
     if (!setting("DISPLAY") && !setting("WAYLAND_DISPLAY") && !setting("SDL_VIDEODRIVER")) {
         reason = "DISPLAY is not set";
-    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    } else if (!initVideo()) {
         reason = setting("SDL_VIDEODRIVER") ? SDL_GetError() : noAnswer();
     } else {
         const auto refusal = notADisplay();
@@ -204,7 +214,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
         probe.emplace(options_.squarePixels);
         useRenderer = probe->cost() && *probe->cost() <= processorFrameLimit;
     }
-    const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool videoUp = initVideo();
     if (probe) probe->release();
     if (!videoUp)
         throw WindowError("no display to open a window on (" + (setting("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : noAnswer()) + ")");

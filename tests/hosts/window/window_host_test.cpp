@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#include <sys/wait.h>
+
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -15,7 +20,7 @@
 #include "hosts/window/run_in_window.hpp"
 #include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"
-#include "hosts/sdl/leak_check.hpp"
+#include "hosts/window/leak_check.hpp"
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
@@ -467,6 +472,33 @@ TEST_P(WindowDrawingTest, WaitingAtTheMenuCostsTheCursorsCellOnly)
     }
 }
 
+// However slow the display, the scripts' tones and rests keep their
+// spacing on the clock: frames are merged or put off, never waited for.
+TEST_F(WindowTest, ATracedStepKeepsItsSpacingHoweverSlowTheDrawing)
+{
+    WindowHost host({}, false);
+    host.slowPresent = 20ms;
+    Tutorial t(host);
+    t.speaker().keepLog(true);
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+    t.pauseTenths = 3;
+    const std::uint64_t frames = host.frames();
+    traceTrajectory(t, 1);
+    std::vector<SoundItem> tones;
+    for (const SoundItem& item : t.speaker().log())
+        if (item.frequency > 0) tones.push_back(item);
+    ASSERT_EQ(tones.size(), 20u);
+    for (std::size_t i = 1; i < tones.size(); ++i) EXPECT_EQ(tones[i].start - tones[i - 1].start, 246) << "step " << i;
+    // Drawn meanwhile, in the waits, about once a step or more.
+    EXPECT_GE(host.frames() - frames, 20u);
+    EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
+    EXPECT_EQ(host.shownVersion(), t.screen().version());
+}
+
 TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
 {
     WindowHost host({}, false);
@@ -511,6 +543,60 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndReturnsTwo)
     EXPECT_FALSE(ran);
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(message.rfind("acidbase: ", 0), 0u) << message;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+    Clock::duration took{};
+};
+
+// The program itself, its input not a terminal, in the environment given
+// (a name without a value is unset); bounded, so that a hang fails.
+ProgramRun runProgram(const std::string& args, const std::vector<std::pair<std::string, std::optional<std::string>>>& env)
+{
+    std::string command = "env";
+    for (const auto& [name, value] : env)
+        if (!value) command += " -u " + name;
+    for (const auto& [name, value] : env)
+        if (value) command += " " + name + "=" + *value;
+    command += " timeout 10 " ACIDBASE_BINARY " " + args + " </dev/null 2>&1 >/dev/null";
+    ProgramRun r;
+    const auto before = Clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.err += buf.data();
+    const int status = pclose(pipe);
+    r.took = Clock::now() - before;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A display named but not there is no display: SDL's off-screen fallback
+// would run the program unseen, never to end.
+TEST(WindowWithoutDisplay, ADisplayThatDoesNotAnswerIsNone)
+{
+    int free = 4000;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(free))) ++free;
+    const std::string display = ":" + std::to_string(free);
+    const std::string runtime = testing::TempDir();
+    const std::vector<std::pair<const char*, std::vector<std::pair<std::string, std::optional<std::string>>>>> cases = {
+        {"x11", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}},
+        {"wayland", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "acidbase-none"}, {"XDG_RUNTIME_DIR", runtime}, {"SDL_VIDEODRIVER", std::nullopt}}},
+    };
+    for (const auto& [name, env] : cases) {
+        const std::string reason = std::string(name) == "x11" ? "DISPLAY=" + display + " does not answer" : "WAYLAND_DISPLAY=acidbase-none does not answer";
+        // With no arguments the terminal is used: here there is none either.
+        const ProgramRun automatic = runProgram("", env);
+        EXPECT_EQ(automatic.status, 2) << name << ": " << automatic.err;
+        EXPECT_NE(automatic.err.find("must be a terminal"), std::string::npos) << name << ": " << automatic.err;
+        EXPECT_LT(automatic.took, 1s) << name;
+
+        const ProgramRun forced = runProgram("--window", env);
+        EXPECT_EQ(forced.status, 2) << name;
+        EXPECT_EQ(forced.err, "acidbase: no display to open a window on (" + reason + "); use --terminal\n") << name;
+        EXPECT_LT(forced.took, 1s) << name;
+    }
 }
 
 } // namespace
