@@ -109,7 +109,7 @@ void SdlAudioOutput::close()
     device_ = 0;
 }
 
-Nanos SdlAudioOutput::keepUp(Nanos now)
+Nanos SdlAudioOutput::keepUp(Nanos now, Nanos deadline)
 {
     if (!started()) return forever;
     const std::int64_t end = speaker_->lastSoundEnd();
@@ -119,6 +119,8 @@ Nanos SdlAudioOutput::keepUp(Nanos now)
     const Nanos lastSound = end == INT64_MIN ? openedAt_ : std::max(startOfStep(end), openedAt_);
     const Nanos closeAt = lastSound + latency_ + idleHold;
     if (now < closeAt) return closeAt;
+    // Closing waits for the device thread: not where it would end a wait late.
+    if (deadline != forever && deadline - now < maxCloseTime) return forever;
     close();
     return forever;
 }

@@ -169,7 +169,7 @@ public:
             if (!ready_.empty()) return status();
             const Nanos t = now();
             if (t >= deadline) return status();
-            Nanos wakeAt = std::min(deadline, keepUpSound(t));
+            Nanos wakeAt = std::min(deadline, keepUpSound(t, deadline));
             if (blinking()) wakeAt = std::min(wakeAt, nextBlinkToggle(t));
             if (decoder_.waiting()) wakeAt = std::min(wakeAt, lastInput_ + KeyDecoder::escTimeout);
             int timeout = -1;
@@ -216,7 +216,8 @@ public:
         }
         serviceSignals(false);
         repaint();
-        keepUpSound(now());
+        const Nanos t = now();
+        keepUpSound(t, t);  // opens for a sound; never closes here
     }
 
     void bell() override { writeOut("\a"); }
@@ -232,7 +233,7 @@ public:
 
     void detachSpeaker() override { stopAudio(); }
 
-    Nanos keepUpSound(Nanos t) { return audioStarted_ ? audio_->keepUp(t) : forever; }
+    Nanos keepUpSound(Nanos t, Nanos deadline) { return audioStarted_ ? audio_->keepUp(t, deadline) : forever; }
 
     void stopAudio()
     {

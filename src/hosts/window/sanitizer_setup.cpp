@@ -13,6 +13,9 @@
 #include "hosts/window/leak_check.hpp"
 
 #ifdef ACIDBASE_LEAK_CHECKED
+// Nor a table of what was not reported, at the end of every run.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"

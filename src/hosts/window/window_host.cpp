@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,9 +33,6 @@ constexpr Nanos blinkHalfPeriod = 267ms;
 // it to the window's own pixels (OpenGL done on the processor, as in a
 // virtual machine, over a remote desktop or on a test server).
 constexpr Nanos processorFrameLimit = 3ms;
-// Outside a wait a frame is drawn only when it is this quick, so that no
-// script's next step is held up by it; else the next wait draws it.
-constexpr Nanos quickFrame = 500us;
 // A frame is begun in a wait only when it ends this long before its deadline.
 constexpr Nanos frameMargin = 1ms;
 
@@ -62,12 +61,30 @@ std::optional<std::string> notADisplay()
     return noAnswer();
 }
 
+// The X server of DISPLAY is on this machine and listening.
+bool localServerListens()
+{
+    const char* display = setting("DISPLAY");
+    if (display == nullptr || display[0] != ':') return false;
+    const std::string number(display + 1, std::strcspn(display + 1, "."));
+    struct stat socket {};
+    return !number.empty() && stat(("/tmp/.X11-unix/X" + number).c_str(), &socket) == 0;
+}
+
 // SDL's video, the complaints of the window systems it tries kept off the
 // terminal: a window system that is not there is said in our one line.
+// An X server left by its last client starts over, and refuses
+// connections meanwhile: one that listens here is asked again, briefly.
 bool initVideo()
 {
     [[maybe_unused]] const audio::QuietStderr quiet;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (int attempt = 1;; ++attempt) {
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (up && !notADisplay()) return true;
+        if (attempt == 10 || !localServerListens()) return up;
+        if (up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 // The processor time of the whole process, its drawing threads included.
@@ -209,11 +226,15 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool software = named != nullptr && std::string_view(named) == "software";
     bool useRenderer = named != nullptr && *named != '\0' && !software;
+    // Measured once a process, and only before its display connection is
+    // open: a child would share it.
+    static std::optional<bool> rendererCheap;
     std::optional<RendererProbe> probe;
-    if (!useRenderer && !software) {
+    if (!useRenderer && !software && !rendererCheap && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         probe.emplace(options_.squarePixels);
-        useRenderer = probe->cost() && *probe->cost() <= processorFrameLimit;
+        rendererCheap = probe->cost() && *probe->cost() <= processorFrameLimit;
     }
+    if (!useRenderer && !software) useRenderer = rendererCheap.value_or(false);
     const bool videoUp = initVideo();
     if (probe) probe->release();
     if (!videoUp)
@@ -336,7 +357,7 @@ void WindowHost::bell()
     if (speaker_ != nullptr) speaker_->ring(stepsAt(now()), 58);
 }
 
-Nanos WindowHost::keepUpSound(Nanos t) { return audio_ ? audio_->keepUp(t) : forever; }
+Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_->keepUp(t, deadline) : forever; }
 
 void WindowHost::fail(const std::string& why)
 {
@@ -349,10 +370,11 @@ void WindowHost::fail(const std::string& why)
 void WindowHost::present(const Screen& screen)
 {
     screen_ = &screen;
-    keepUpSound(now());
+    const Nanos t = now();
+    keepUpSound(t, t);  // opens for a sound; never closes here
     if (closed_) return;
+    // Drawn in the wait that follows, where it cannot hold up the script.
     pumpEvents();
-    if (frameCost_ <= quickFrame) renderIfDue(now());
 }
 
 HostStatus WindowHost::takeKeys(std::vector<Key>& into)
@@ -360,7 +382,6 @@ HostStatus WindowHost::takeKeys(std::vector<Key>& into)
     pumpEvents();
     into.insert(into.end(), keys_.begin(), keys_.end());
     keys_.clear();
-    if (!closed_ && frameCost_ <= quickFrame) renderIfDue(now());
     return status();
 }
 
@@ -379,8 +400,8 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         }
         // Wake for the deadline, the sound's device to close, and a frame
         // held back or the next blink where it is over before the deadline.
-        Nanos wake = std::min(deadline, keepUpSound(t));
-        const auto fits = [&](Nanos at) { return deadline == forever || at + frameCost_ + frameMargin <= deadline; };
+        Nanos wake = std::min(deadline, keepUpSound(t, deadline));
+        const auto fits = [&](Nanos at) { return deadline == forever || at + frameBudget() + frameMargin <= deadline; };
         const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
         if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
         const Nanos nextBlink = std::max((phaseIndex(t) + 1) * blinkHalfPeriod, nextFrame);
@@ -391,9 +412,15 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         if (wake == forever) {
             got = SDL_WaitEvent(&event);
         } else {
+            // SDL waits in whole milliseconds: down to the last one, then
+            // the rest exactly, so that no wait ends late (the scripts'
+            // tones follow each other within a speaker step of it).
             const Nanos remaining = std::min<Nanos>(wake - t, std::chrono::hours(24));
-            const auto ms = std::clamp<std::int64_t>((remaining + 999'999ns) / 1ms, 1, INT_MAX);
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+            const auto ms = std::min<std::int64_t>(remaining / 1ms, INT_MAX);
+            if (ms >= 1)
+                got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+            else
+                std::this_thread::sleep_for(remaining);
         }
         if (got != 0) handle(event);
     }
@@ -467,7 +494,7 @@ bool WindowHost::renderIfDue(Nanos t, Nanos deadline)
     // At most one frame a refresh, and none that would end the wait late;
     // what is held back goes out once the refresh has passed.
     if (!framePending(t) || t - lastFrame_ < frameInterval_) return false;
-    if (deadline != forever && t + frameCost_ + frameMargin > deadline) return false;
+    if (deadline != forever && t + frameBudget() + frameMargin > deadline) return false;
     render(t);
     return true;
 }
@@ -480,6 +507,7 @@ void WindowHost::render(Nanos t)
         changed = updatePicture(phaseAt(t));
         shownPhase_ = phaseIndex(t);
     }
+    const bool whole = renderer_ != nullptr || changed == wholePicture || windowStale_ || !frameWhole_;
     if (renderer_ != nullptr) {
         composeRenderer(changed);
         SDL_RenderPresent(renderer_);
@@ -493,6 +521,7 @@ void WindowHost::render(Nanos t)
     ++frames_;
     const Nanos cost = std::chrono::steady_clock::now() - began;
     frameCost_ = std::max(cost, frameCost_ - frameCost_ / 8);
+    if (whole) wholeFrameCost_ = cost;
 }
 
 Box WindowHost::updatePicture(BlinkPhase phase)

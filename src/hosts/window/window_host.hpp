@@ -95,7 +95,7 @@ private:
     void composeSurface(const Box& changed);
     static BlinkPhase phaseAt(Nanos t);
     static std::int64_t phaseIndex(Nanos t);
-    Nanos keepUpSound(Nanos t);
+    Nanos keepUpSound(Nanos t, Nanos deadline);
 
     WindowOptions options_;
     std::chrono::steady_clock::time_point start_;
@@ -114,9 +114,11 @@ private:
 
     Box box_{0, 0, 0, 0};
     Nanos frameInterval_{std::chrono::microseconds(16667)};
-    // What the last frames took, decaying: a frame is begun only where it
-    // is over before the wait's deadline.
-    Nanos frameCost_{0};
+    // What the last frames took, decaying, and the last whole one: a frame
+    // is begun in a wait only where even a whole one would be over before
+    // the wait's deadline.
+    Nanos frameCost_{0}, wholeFrameCost_{0};
+    Nanos frameBudget() const { return std::max(frameCost_, wholeFrameCost_); }
 
     const Screen* screen_ = nullptr;
     std::vector<std::uint32_t> pixels_;  // the picture the display holds
