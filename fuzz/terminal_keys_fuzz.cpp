@@ -1,5 +1,8 @@
-// The terminal's key decoder on arbitrary bytes, cut into reads at arbitrary
-// places with the Esc time-out passing now and then.
+// The terminal's key decoder gives the same keys and replies however the
+// reads cut the bytes: a terminal may deliver a sequence in one read or in
+// several, and only a time-out (no byte for a while) may change what the bytes
+// mean. Whatever the bytes, the keys are well formed and F10 comes only from
+// its own sequence.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +17,8 @@
 namespace {
 
 using acidbase::Key;
+using acidbase::terminal::KeyDecoder;
+using acidbase::terminal::TerminalReply;
 
 void check(bool ok)
 {
@@ -31,9 +36,11 @@ void checkKey(const Key& k)
     }
 }
 
-// ESC [ 0* 21 (; 0* M (: 0* E)? )? ~ somewhere in the bytes: F10's
+// ESC [ 0* 21 (; 0* M (: 0* E (: N)*)? )? ~ somewhere in the bytes: F10's
 // sequence, with leading zeros, an explicit "no modifier" (M empty or 1, or
-// only lock bits: 65, 129, 193) and a press or repeat (E empty, 1 or 2).
+// above 16 as the kitty protocol counts them, only bits of keys a PC does not
+// have: the locks, Super and Hyper), a press or repeat (E empty, 1 or 2) and
+// any sub-parameters after it.
 bool holdsF10Sequence(std::string_view s)
 {
     for (std::size_t at = s.find("\x1b["); at != std::string_view::npos; at = s.find("\x1b[", at + 1)) {
@@ -49,11 +56,17 @@ bool holdsF10Sequence(std::string_view s)
         if (j < s.size() && s[j] == ';') {
             ++j;
             const long m = number();
-            if (m != -1 && m != 1 && m != 65 && m != 129 && m != 193) continue;
+            const bool plain = m == -1 || m == 1 || (m > 16 && m <= 256 && ((m - 1) & (1 | 2 | 4 | 32)) == 0);
+            if (!plain) continue;
             if (j < s.size() && s[j] == ':') {
                 ++j;
                 const long e = number();
                 if (e != -1 && e != 1 && e != 2) continue;
+                // Sub-parameters past the event type say nothing of the key.
+                while (j < s.size() && s[j] == ':') {
+                    ++j;
+                    number();
+                }
             }
         }
         if (j < s.size() && s[j] == '~') return true;
@@ -61,33 +74,89 @@ bool holdsF10Sequence(std::string_view s)
     return false;
 }
 
+// A run of bytes, and whether the time-out passes after it.
+struct Read {
+    std::string bytes;
+    bool timeOutAfter = false;
+};
+
+struct Decoded {
+    std::vector<Key> keys;
+    std::vector<TerminalReply> replies;
+    std::vector<bool> waitingAtTimeOuts;
+};
+
+// Feeds the reads as given (cut 0), or each stretch between time-outs in
+// pieces of `cut` bytes (SIZE_MAX: in one piece).
+Decoded decode(const std::vector<Read>& reads, std::size_t cut)
+{
+    KeyDecoder decoder;
+    Decoded d;
+    auto take = [&] {
+        for (TerminalReply& r : decoder.takeReplies()) d.replies.push_back(std::move(r));
+    };
+    std::string stretch;
+    auto flush = [&] {
+        const std::string_view all = stretch;
+        for (std::size_t at = 0; at < all.size(); at += cut) {
+            decoder.feed(all.substr(at, cut), d.keys);
+            take();
+        }
+        stretch.clear();
+    };
+    auto timeOut = [&] {
+        d.waitingAtTimeOuts.push_back(decoder.waiting());
+        decoder.timePassed(d.keys);
+        take();
+    };
+    for (const Read& r : reads) {
+        if (cut == 0) {
+            decoder.feed(r.bytes, d.keys);
+            take();
+        } else {
+            stretch += r.bytes;
+        }
+        if (!r.timeOutAfter) continue;
+        flush();
+        timeOut();
+    }
+    flush();
+    timeOut();
+    check(!decoder.waiting());
+    return d;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The first byte of each chunk: its length (low 5 bits) and whether the
-    // time-out passes after it (bit 7).
-    acidbase::terminal::KeyDecoder decoder;
-    std::vector<Key> keys;
+    // Each read starts with a control byte: its length (low 5 bits) and
+    // whether the time-out passes after it (bit 7).
+    std::vector<Read> reads;
     std::string all;
-    std::size_t i = 0;
-    while (i < size) {
+    for (std::size_t i = 0; i < size;) {
         const std::uint8_t control = data[i++];
         const std::size_t n = std::min<std::size_t>(control & 31u, size - i);
-        const std::string_view chunk(reinterpret_cast<const char*>(data + i), n);
-        all.append(chunk);
+        reads.push_back({std::string(reinterpret_cast<const char*>(data + i), n), (control & 0x80u) != 0});
+        all.append(reads.back().bytes);
         i += n;
-        decoder.feed(chunk, keys);
-        if (control & 0x80u) decoder.timePassed(keys);
     }
-    decoder.timePassed(keys);
-    check(!decoder.waiting());
-    for (const Key& k : keys) checkKey(k);
-    // F10 only ever comes from its own sequence.
+
+    const Decoded asCut = decode(reads, 0);
+    const Decoded whole = decode(reads, SIZE_MAX);
+    const Decoded bytewise = decode(reads, 1);
+    for (const Decoded* d : {&asCut, &bytewise}) {
+        check(d->keys == whole.keys);
+        // Replies not taken are kept up to a bound; a single read of more
+        // than that may lose some, which reads taken often do not.
+        if (d->replies.size() < KeyDecoder::mostReplies) check(d->replies == whole.replies);
+        check(d->waitingAtTimeOuts == whole.waitingAtTimeOuts);
+    }
+
+    for (const Key& k : whole.keys) checkKey(k);
     bool f10 = false;
-    for (const Key& k : keys) f10 = f10 || k == acidbase::functionKey(10);
+    for (const Key& k : whole.keys) f10 = f10 || k == acidbase::functionKey(10);
     if (f10) check(holdsF10Sequence(all));
-    // Never more keys than bytes.
-    check(keys.size() <= all.size());
+    check(whole.keys.size() <= all.size());
     return 0;
 }

@@ -1,13 +1,25 @@
 #include "console/console.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "console/cp437.hpp"
 
 namespace acidbase {
 
-Console::Console(Host& host) : host_(host)
+std::optional<int> readPace(std::string_view text)
 {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 10) return std::nullopt;
+    return value;
+}
+
+Console::Console(Host& host, ConsoleOptions options) : host_(host), options_(options)
+{
+    options_.pace = std::clamp(options_.pace, 1, 10);
+    screen_.setSteadyBlink(options_.steadyBlink);
     host_.attachSpeaker(speaker_);
 }
 
@@ -46,9 +58,24 @@ bool Console::captureKeys()
         if (trap_.swallow(key)) continue;
         if (key.empty()) continue;                         // a modifier alone
         if (key == ctrlBreakKey && !editing_) continue;    // only the line editor answers it
-        queue_.push(key);
+        // Keys beyond the queue wait behind it while a line is edited, so a
+        // pasted line reaches the editor whole; otherwise they are lost, and
+        // never without a sign.
+        if (typedAhead_.empty() && queue_.push(key)) continue;
+        if (editing_ && typedAhead_.size() < typedAheadLimit) {
+            typedAhead_.push_back(key);
+            continue;
+        }
+        host_.bell();
     }
     return !arrived_.empty();
+}
+
+Key Console::takeQueued()
+{
+    Key key = queue_.pop();
+    while (!typedAhead_.empty() && queue_.push(typedAhead_.front())) typedAhead_.pop_front();
+    return key;
 }
 
 void Console::wait(Nanos deadline) { follow(host_.waitUntil(deadline)); }
@@ -80,7 +107,7 @@ void Console::enableMenuKeyTrap()
 Key Console::readKey()
 {
     captureKeys();
-    Key key = queue_.pop();
+    Key key = takeQueued();
     stepDone();
     return key;
 }
@@ -103,7 +130,10 @@ void Console::sleepSeconds(std::int32_t seconds)
     // Keys that went down before the wait began do not end it.
     captureKeys();
     const std::int64_t ticks = (static_cast<std::int64_t>(seconds) * 182 + 5) / 10;
-    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now()) + ticks);
+    // At a slower pace the ticks are as many times longer, so the first
+    // tick falls where it would and the page stretches exactly.
+    const int pace = options_.pace;
+    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now() / pace) + ticks) * pace;
     while (now() < deadline) {
         wait(deadline);
         if (captureKeys()) break;
@@ -113,9 +143,10 @@ void Console::sleepSeconds(std::int32_t seconds)
 
 void Console::waitForSpeaker()
 {
-    // Played out once fewer than two steps are left; keys are taken
-    // meanwhile but do not end the wait.
-    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - 1);
+    // Played out once fewer than two steps are left (at a slower pace the
+    // margin stretches with the rest, so the whole page stretches exactly);
+    // keys are taken meanwhile but do not end the wait.
+    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - options_.pace);
     while (now() < until) {
         wait(until);
         captureKeys();
@@ -125,7 +156,7 @@ void Console::waitForSpeaker()
 void Console::restTwentieth()
 {
     // One twentieth note at tempo 120.
-    speaker_.add(stepsAt(now()), 60, 0);
+    speaker_.add(stepsAt(now()), 60 * options_.pace, 0);
     waitForSpeaker();
     stepDone();
 }
@@ -137,7 +168,7 @@ void Console::tone(int frequency, float ticks)
         speaker_.silence(stepsAt(now()));
     } else {
         const auto r = static_cast<std::int64_t>(std::lround(22.0 * static_cast<double>(ticks)));
-        speaker_.add(stepsAt(now()), r + r / 2, frequency);
+        speaker_.add(stepsAt(now()), (r + r / 2) * options_.pace, frequency);
     }
     stepDone();
 }
@@ -146,7 +177,7 @@ Key Console::nextTypedKey()
 {
     for (;;) {
         captureKeys();
-        if (!queue_.empty()) return queue_.pop();
+        if (!queue_.empty()) return takeQueued();
         wait(forever);
     }
 }
@@ -231,12 +262,13 @@ void Console::breakProgram()
     editing_ = false;
     trap_.disable();
     // A short pause, then only a key pressed after it ends the program.
-    const Nanos pauseEnd = now() + std::chrono::milliseconds(500);
+    const Nanos pauseEnd = now() + std::chrono::milliseconds(500) * options_.pace;
     while (now() < pauseEnd) {
         wait(pauseEnd);
         captureKeys();
     }
     queue_.clear();
+    typedAhead_.clear();
     nextTypedKey();
     endProgram(0);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,12 +18,25 @@ struct ProgramEnd {
     int status = 0;
 };
 
+// How the console runs beyond what the scripts ask; the defaults run the
+// lesson exactly as written.
+struct ConsoleOptions {
+    // Every timed wait, rest and tone lasts this many times as long (1-10).
+    int pace = 1;
+    // Blinking cells are shown steadily, brighter and underlined.
+    bool steadyBlink = false;
+};
+
+// A pace as given on the command line or in a page's address: a whole
+// number from 1 to 10 and nothing else; empty otherwise.
+std::optional<int> readPace(std::string_view text);
+
 // The one object the scripts call. Each operation does its work, has the
 // host show the result, then runs pollEvents, so scripts never poll
 // themselves. Texts are UTF-8 and must be code page 437 characters.
 class Console {
 public:
-    explicit Console(Host& host);
+    explicit Console(Host& host, ConsoleOptions options = {});
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -76,6 +91,7 @@ public:
     const Screen& screen() const { return screen_; }
     const KeyQueue& keyQueue() const { return queue_; }
     Speaker& speaker() { return speaker_; }
+    const ConsoleOptions& options() const { return options_; }
     Nanos now() { return host_.now(); }
 
 private:
@@ -86,14 +102,20 @@ private:
     void follow(HostStatus status);
     void waitForSpeaker();
     Key nextTypedKey();
+    Key takeQueued();
     void showLine(const LineEditor& editor);
     void placeInLine(std::size_t index, bool pendingAtEnd);
     [[noreturn]] void breakProgram();
     void handBack();
 
     Host& host_;
+    ConsoleOptions options_;
     Screen screen_;
     KeyQueue queue_;
+    // Keys that came while a line was edited and the queue was full; more
+    // than a line can hold, so that a pasted line's Enter arrives too.
+    static constexpr std::size_t typedAheadLimit = 4096;
+    std::deque<Key> typedAhead_;
     MenuKeyTrap trap_;
     Speaker speaker_;
     std::vector<Key> arrived_;

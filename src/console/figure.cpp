@@ -58,10 +58,7 @@ FigureProgram readFigure(std::string_view text)
 {
     FigureProgram program;
     Reader in(text);
-    auto stop = [&program] {
-        program.complete = false;
-        return program;
-    };
+    auto stop = [&program] { return program; };
     for (;;) {
         in.skipBlanks();
         if (in.atEnd()) return program;

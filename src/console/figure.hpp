@@ -16,11 +16,10 @@ struct FigureCommand {
     friend bool operator==(const FigureCommand&, const FigureCommand&) = default;
 };
 
+// The commands in order. Where the reader meets something it does not know
+// it stops: what came before is kept, and only that is drawn.
 struct FigureProgram {
     std::vector<FigureCommand> commands;
-    // False when the reader met something it does not know; `commands` then
-    // holds what came before it, and only that is drawn.
-    bool complete = true;
 };
 
 // Numbers above this are not read; a distance or coordinate that large

@@ -1,7 +1,6 @@
 #include "console/keyboard.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -199,23 +198,21 @@ LineNumber readLineNumber(std::string_view line)
     if (!rest.empty() && rest[0] == '&') return radixNumber(rest.substr(1), negative, suffix);
 
     // Mantissa: digits with at most one point, at least one digit.
-    std::size_t i = 0, digits = 0, intDigits = 0;
+    std::size_t i = 0, beforePoint = 0;
     bool point = false, exponent = false;
-    std::string mantissa;
+    std::string digits;  // the point left out
     for (; i < rest.size(); ++i) {
         const char ch = rest[i];
         if (std::isdigit(static_cast<unsigned char>(ch))) {
-            ++digits;
-            if (!point && (intDigits > 0 || ch != '0')) ++intDigits;
-            mantissa.push_back(ch);
+            digits.push_back(ch);
+            if (!point) ++beforePoint;
         } else if (ch == '.' && !point) {
             point = true;
-            mantissa.push_back(ch);
         } else {
             break;
         }
     }
-    if (digits == 0) return {Kind::Unreadable, 0};
+    if (digits.empty()) return {Kind::Unreadable, 0};
     long exp = 0;
     if (i < rest.size() && std::strchr("eEdD", rest[i]) != nullptr) {
         exponent = true;
@@ -229,30 +226,26 @@ LineNumber readLineNumber(std::string_view line)
         if (expNegative) exp = -exp;
     }
     if (i != rest.size()) return {Kind::Unreadable, 0};
+    // An integer suffix on a number written with a point or an exponent does
+    // not fit it, however large the number.
+    if ((suffix == '%' || suffix == '&') && (point || exponent)) return {Kind::TypeMismatch, 0};
 
-    // Decide overflow before converting, so no digit string is too long to read.
-    const bool zero = mantissa.find_first_not_of("0.") == std::string::npos;
-    double value = 0;
-    if (!zero) {
-        long magnitude = static_cast<long>(intDigits) + exp;  // decimal places before the point
-        if (intDigits == 0) {
-            const auto firstNonZero = mantissa.find_first_not_of("0.");
-            const auto pointAt = mantissa.find('.');
-            magnitude = exp - static_cast<long>(firstNonZero - pointAt - 1);
-        }
-        if (magnitude > 6) return {suffix == '%' ? Kind::TypeMismatch : Kind::Overflow, 0};
-        if (magnitude >= -2) {
-            std::string text = mantissa + "e" + std::to_string(exp);
-            std::from_chars(text.data(), text.data() + text.size(), value);
-        }
+    // Rounded on the decimal digits themselves, not on a binary value near
+    // them, so that only a true half goes to the even neighbour.
+    const Kind tooLarge = suffix == '%' ? Kind::TypeMismatch : Kind::Overflow;
+    const long pointAt = static_cast<long>(beforePoint) + exp;  // digits before the point
+    const auto digitAt = [&digits](long k) { return k >= 0 && k < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0; };
+    long value = 0;
+    if (const std::size_t lead = digits.find_first_not_of('0'); lead != std::string::npos) {
+        if (pointAt - static_cast<long>(lead) > 6) return {tooLarge, 0};
+        for (long k = static_cast<long>(lead); k < pointAt; ++k) value = value * 10 + digitAt(k);
+        const int next = digitAt(pointAt);
+        const bool moreAfterHalf = next == 5 && digits.find_first_not_of('0', static_cast<std::size_t>(pointAt) + 1) != std::string::npos;
+        if (next > 5 || moreAfterHalf || (next == 5 && value % 2 == 1)) ++value;
     }
     if (negative) value = -value;
-    if (suffix == '%') {
-        if (point || exponent || value < -32768.0 || value > 32767.0) return {Kind::TypeMismatch, 0};
-    } else if (suffix == '&') {
-        if (point || exponent) return {Kind::TypeMismatch, 0};
-    }
-    return fromValue(value);
+    if (value < -32768 || value > 32767) return {tooLarge, 0};
+    return {Kind::Value, static_cast<std::int16_t>(value)};
 }
 
 } // namespace acidbase

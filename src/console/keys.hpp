@@ -19,6 +19,20 @@ inline Key charKey(std::uint8_t code) { return Key(1, static_cast<char>(code)); 
 inline Key functionKey(int n) { return extendedKey(static_cast<std::uint8_t>(n <= 10 ? scan::F1 + n - 1 : scan::F11 + n - 11)); }
 inline const Key ctrlBreakKey{'\0', '\0'};
 
+// The code a cursor key gives with Ctrl held; a key without one keeps its own.
+constexpr std::uint8_t ctrlScanCode(std::uint8_t code)
+{
+    switch (code) {
+    case scan::Left: return scan::CtrlLeft;
+    case scan::Right: return scan::CtrlRight;
+    case scan::End: return scan::CtrlEnd;
+    case scan::Home: return scan::CtrlHome;
+    case scan::PageDown: return scan::CtrlPageDown;
+    case scan::PageUp: return scan::CtrlPageUp;
+    default: return code;
+    }
+}
+
 inline bool isExtended(const Key& k) { return k.size() == 2 && k[0] == '\0'; }
 inline std::uint8_t scanCodeOf(const Key& k) { return static_cast<std::uint8_t>(k[1]); }
 

@@ -83,7 +83,8 @@ void Screen::blankCells(int fromRow, int toRow)
     if (mode_ == ScreenMode::Text) {
         blank.fg = static_cast<std::uint8_t>(foreground_ % 16);
         blank.bg = static_cast<std::uint8_t>(background_ % 8);
-        blank.blink = foreground_ >= 16;
+        blank.blink = foreground_ >= 16 && !steadyBlink_;
+        if (foreground_ >= 16 && steadyBlink_) blank.fg |= 8;
     } else {
         blank.fg = static_cast<std::uint8_t>(foreground_);
     }
@@ -163,6 +164,12 @@ void Screen::writeCell(int row, int column, std::uint8_t ch)
     TextCell& c = cells_[index(row, column)];
     if (mode_ == ScreenMode::Text) {
         c = TextCell{ch, static_cast<std::uint8_t>(foreground_ % 16), static_cast<std::uint8_t>(background_ % 8), foreground_ >= 16};
+        if (c.blink && steadyBlink_) {
+            // A blinking blank shows nothing, so it gets no line either.
+            c.blink = false;
+            c.fg |= 8;
+            c.underline = ch != ' ' && ch != 0 && ch != 255;
+        }
     } else {
         c = TextCell{ch, static_cast<std::uint8_t>(foreground_), 0, false};
         // Cells are opaque: every pixel outside the glyph is colour 0.

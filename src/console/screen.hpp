@@ -16,6 +16,8 @@ struct TextCell {
     std::uint8_t fg = 7;  // 0-15
     std::uint8_t bg = 0;  // 0-7 in Text mode
     bool blink = false;
+    // Drawn with a line under the glyph: a blinking text shown steadily.
+    bool underline = false;
     friend bool operator==(const TextCell&, const TextCell&) = default;
 };
 
@@ -80,6 +82,10 @@ public:
     // The cursor as the display should draw it now (Text mode only).
     bool cursorShown() const { return mode_ == ScreenMode::Text && (cursor_.visible || typing_); }
 
+    // For students who cannot look at blinking: text written in a blinking
+    // colour is shown steadily instead, brighter and underlined.
+    void setSteadyBlink(bool steady) { steadyBlink_ = steady; }
+
     // The program ends: the cursor is handed back in its start-up shape.
     void handBack();
 
@@ -118,6 +124,7 @@ private:
     Pen pen_;
     bool typing_ = false;
     bool insertMode_ = false;
+    bool steadyBlink_ = false;
     std::uint64_t scrolls_ = 0;
     std::uint64_t version_ = 0;
 };

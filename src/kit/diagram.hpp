@@ -6,38 +6,31 @@
 
 namespace acidbase {
 
-struct PixelPoint {
-    int x, y;
-    friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
-};
-
 // One line of a pH/bicarbonate diagram: a step string drawn `steps` times.
 // Traced, each step is followed by a tone of firstTone + toneStep * i Hz for
 // 2 clock ticks and tenthsPause; a quick redraw draws the steps only.
 struct Trajectory {
-    enum class Form { Traced, QuickRedraw };
-    int row;
-    Form form;
     std::string_view stepString;
     int steps;
     int firstTone;  // the tone of step i is firstTone + toneStep * i
     int toneStep;
-    PixelPoint from, to;
 };
 
+// Rows 1 to 12, three a disturbance: its line traced, the same line redrawn,
+// then its compensation traced.
 inline constexpr std::array<Trajectory, 12> trajectories = {{
-    {1, Trajectory::Form::Traced, "c12h1l1", 20, 40, +1, {320, 175}, {280, 155}},
-    {2, Trajectory::Form::QuickRedraw, "c12h1l1", 20, 0, 0, {320, 175}, {280, 155}},
-    {3, Trajectory::Form::Traced, "c10e1r1", 18, 40, +1, {280, 155}, {316, 137}},
-    {4, Trajectory::Form::Traced, "c11f1r1", 20, 60, -1, {320, 175}, {360, 195}},
-    {5, Trajectory::Form::QuickRedraw, "c11f1r1", 20, 0, 0, {320, 175}, {360, 195}},
-    {6, Trajectory::Form::Traced, "c10g1l1", 18, 60, -1, {360, 195}, {324, 213}},
-    {7, Trajectory::Form::Traced, "c12g1l1", 20, 60, -1, {320, 175}, {280, 195}},
-    {8, Trajectory::Form::QuickRedraw, "c12g1l1", 20, 0, 0, {320, 175}, {280, 195}},
-    {9, Trajectory::Form::Traced, "c10f1r1", 18, 60, -1, {280, 195}, {316, 213}},
-    {10, Trajectory::Form::Traced, "c11e1r1", 20, 40, +1, {320, 175}, {360, 155}},
-    {11, Trajectory::Form::QuickRedraw, "c11e1r1", 20, 0, 0, {320, 175}, {360, 155}},
-    {12, Trajectory::Form::Traced, "c10h1l1", 18, 40, +1, {360, 155}, {324, 137}},
+    {"c12h1l1", 20, 40, +1},
+    {"c12h1l1", 20, 0, 0},
+    {"c10e1r1", 18, 40, +1},
+    {"c11f1r1", 20, 60, -1},
+    {"c11f1r1", 20, 0, 0},
+    {"c10g1l1", 18, 60, -1},
+    {"c12g1l1", 20, 60, -1},
+    {"c12g1l1", 20, 0, 0},
+    {"c10f1r1", 18, 60, -1},
+    {"c11e1r1", 20, 40, +1},
+    {"c11e1r1", 20, 0, 0},
+    {"c10h1l1", 18, 40, +1},
 }};
 
 // The captions of a chapter's two diagram pages.

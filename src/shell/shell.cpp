@@ -62,6 +62,13 @@ void titleScreen(Tutorial& t)
     t.clear();
     t.locate(9);
     t.printLine("     At any time the function key F10 will get you back to the Main Menu");
+    if (t.options().pace != 1) {
+        // Only a pace asked for is shown; the cursor goes back for the prompt.
+        const std::string pace = "Pace: " + std::to_string(t.options().pace) + " times slower";
+        t.locate(11, (Screen::columns - static_cast<int>(pace.size())) / 2 + 1);
+        t.printText(pace);
+        t.locate(10, 1);
+    }
     continuePrompt(t);
 }
 
@@ -105,9 +112,9 @@ void exitToParentMenu(Tutorial& t)
     t.endProgram(0);
 }
 
-int runTutorial(Host& host)
+int runTutorial(Host& host, ConsoleOptions options)
 {
-    Tutorial t(host);
+    Tutorial t(host, options);
     return runTutorial(t);
 }
 

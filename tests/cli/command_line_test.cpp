@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -64,6 +66,43 @@ TEST(CommandLine, WindowWithoutADisplayIsOneLineAndStatusTwo)
     const Result r = run("--window", "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(lines(r.out), 1u) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandLine, BadOptionValuesAreOneLineAndStatusTwo)
+{
+    for (const char* args : {"--pace", "--pace 0", "--pace 11", "--pace 2.5", "--pace x", "--pace=", "--pacey 2", "--export",
+                             "--force", "--export /tmp/x --window", "--no-blinks"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(lines(r.out), 1u) << args << ": " << r.out;
+    }
+    const Result help = run("--help");
+    for (const char* option : {"--pace F", "--no-blink", "--export DIR", "--force"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// The export's own tests look at what it writes; here only what the
+// program says and the status it ends with.
+TEST(CommandLine, ExportWritesOnceThenKeepsWhatIsThereUnlessForced)
+{
+    const std::string dir = "/tmp/acidbase-cli-export-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    const Result first = run("--export " + dir + "/handouts");
+    EXPECT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(first.out, "");
+    const Result again = run("--export=" + dir + "/handouts --no-blink");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(lines(again.out), 1u) << again.out;
+    const Result forced = run("--export " + dir + "/handouts --force --pace 3");
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    const Result underFile = run("--export " + dir + "/handouts/lessons.md/more");
+    EXPECT_EQ(underFile.status, 1);
+    EXPECT_EQ(lines(underFile.out), 1u) << underFile.out;
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "console/cp437.hpp"
 #include "console/figure.hpp"
@@ -76,14 +77,14 @@ TEST(Figure, ReaderSubsetAndWhatItDoesOutsideIt)
     using K = FigureCommand::Kind;
     EXPECT_EQ(readFigure(" C 3 B M 1 , 2 e\tF2 ").commands,
               (std::vector<FigureCommand>{{K::Colour, 0, 0, 3}, {K::NoDraw}, {K::MoveTo, 0, 0, 1, 2}, {K::Move, 1, -1, 1}, {K::Move, 1, 1, 2}}));
-    EXPECT_TRUE(readFigure("").complete);
-    // Reading stops at the first thing it does not know; what came before still runs.
-    for (const char* bad : {"r2z", "r2c", "r2c16", "r2m5", "r2m5,", "r2m-5,5", "r2u99999", "r2m1,2,3", "r2;"}) {
-        const FigureProgram p = readFigure(bad);
-        EXPECT_FALSE(p.complete) << bad;
-        ASSERT_FALSE(p.commands.empty()) << bad;
-        EXPECT_EQ(p.commands[0], (FigureCommand{K::Move, 1, 0, 2})) << bad;
+    EXPECT_TRUE(readFigure("").commands.empty());
+    // Reading stops at the first thing it does not know; what came before
+    // still runs, nothing after it does.
+    for (const char* bad : {"r2z", "r2c", "r2c16", "r2m5", "r2m5,", "r2m-5,5", "r2u99999", "r2;"}) {
+        const FigureProgram p = readFigure(std::string(bad) + "r7");
+        EXPECT_EQ(p.commands, (std::vector<FigureCommand>{{K::Move, 1, 0, 2}})) << bad;
     }
+    EXPECT_EQ(readFigure("r2m1,2,3r7").commands, (std::vector<FigureCommand>{{K::Move, 1, 0, 2}, {K::MoveTo, 0, 0, 1, 2}}));
     Screen s = graphics();
     s.drawFigure("r3 q r3");
     EXPECT_EQ(lit(s).size(), 4u);

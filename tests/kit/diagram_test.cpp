@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <set>
 
 #include "kit/diagram.hpp"
@@ -58,41 +60,65 @@ TEST(Diagram, OpenedPage)
     EXPECT_EQ(s.foreground(), 15);
 }
 
+// Where each row of the table runs, and whether it is traced or redrawn.
+struct Line {
+    int row;
+    bool traced;
+    PixelPoint from, to;
+};
+
+constexpr Line lines[] = {
+    {1, true, {320, 175}, {280, 155}},  {2, false, {320, 175}, {280, 155}},  {3, true, {280, 155}, {316, 137}},
+    {4, true, {320, 175}, {360, 195}},  {5, false, {320, 175}, {360, 195}},  {6, true, {360, 195}, {324, 213}},
+    {7, true, {320, 175}, {280, 195}},  {8, false, {320, 175}, {280, 195}},  {9, true, {280, 195}, {316, 213}},
+    {10, true, {320, 175}, {360, 155}}, {11, false, {320, 175}, {360, 155}}, {12, true, {360, 155}, {324, 137}},
+};
+
 TEST(Diagram, EveryTracedTrajectoryEndsWhereTheTableSays)
 {
-    for (const Trajectory& line : trajectories) {
+    ASSERT_EQ(std::size(lines), trajectories.size());
+    for (const Line& line : lines) {
+        const Trajectory& table = trajectory(line.row);
         test::Run r;
         openDiagramPage(r.t);
         if (line.from != PixelPoint{320, 175}) redrawTrajectory(r.t, line.row - 1);
-        ASSERT_EQ((PixelPoint{r.t.screen().pen().x, r.t.screen().pen().y}), line.from) << line.row;
+        ASSERT_EQ(penOf(r.t.screen()), line.from) << line.row;
         r.t.pauseTenths = 3;
         const Nanos start = r.host.now();
-        if (line.form == Trajectory::Form::Traced) {
+        if (line.traced) {
             traceTrajectory(r.t, line.row);
         } else {
             redrawTrajectory(r.t, line.row);
         }
-        EXPECT_EQ((PixelPoint{r.t.screen().pen().x, r.t.screen().pen().y}), line.to) << line.row;
+        EXPECT_EQ(penOf(r.t.screen()), line.to) << line.row;
         const auto log = r.t.speaker().log();
-        if (line.form == Trajectory::Form::QuickRedraw) {
+        if (!line.traced) {
             EXPECT_TRUE(log.empty()) << line.row;
             EXPECT_EQ(r.host.now(), start);
             continue;
         }
-        ASSERT_EQ(log.size(), static_cast<std::size_t>(4 * line.steps)) << line.row;
-        for (int i = 1; i <= line.steps; ++i) {
+        ASSERT_EQ(log.size(), static_cast<std::size_t>(4 * table.steps)) << line.row;
+        for (int i = 1; i <= table.steps; ++i) {
             const SoundItem& tone = log[static_cast<std::size_t>(4 * (i - 1))];
-            EXPECT_EQ(tone.frequency, line.firstTone + line.toneStep * i);
+            EXPECT_EQ(tone.frequency, table.firstTone + table.toneStep * i);
             EXPECT_EQ(tone.end - tone.start, 66);
         }
-        EXPECT_NEAR(std::chrono::duration<double>(r.host.now() - start).count(), line.steps * 0.4222, 0.01) << line.row;
+        EXPECT_NEAR(std::chrono::duration<double>(r.host.now() - start).count(), table.steps * 0.4222, 0.01) << line.row;
     }
 }
 
 TEST(Diagram, CompensationsEndShortOfTheNormalPh)
 {
-    const std::pair<int, PixelPoint> ends[] = {{3, {316, 137}}, {6, {324, 213}}, {9, {316, 213}}, {12, {324, 137}}};
-    for (const auto& [row, end] : ends) EXPECT_EQ(trajectory(row).to, end);
+    // Four pixels short of pH 7.4, 38 pixels off the normal level; the test
+    // above runs each line to the end written here.
+    int compensations = 0;
+    for (const Line& line : lines) {
+        if (!line.traced || line.from == PixelPoint{320, 175}) continue;
+        ++compensations;
+        EXPECT_EQ(std::abs(line.to.x - 320), 4) << line.row;
+        EXPECT_EQ(std::abs(line.to.y - 175), 38) << line.row;
+    }
+    EXPECT_EQ(compensations, 4);
     // The traced trajectory's first pixel is the far end of the redrawn line.
     test::Run r;
     openDiagramPage(r.t);

@@ -3,7 +3,10 @@
 #   chapters -> kit -> console, shell -> chapters, kit, console,
 #   hosts -> console, main -> shell, hosts;
 #   inside hosts/: window and web may use audio and picture, terminal may
-#   use audio, and no host uses another host.
+#   use audio, and no host uses another host;
+#   export (the handouts: the lessons run on the headless host, their pages
+#   written as pictures and text) -> shell, kit, console, hosts/headless,
+#   hosts/picture, and main -> export.
 # console/, kit/, chapters/ and shell/ include only the standard library.
 # Prints one line a wrong include and fails if there is any.
 #   cmake -DSOURCE_DIR=... -P check_layers.cmake
@@ -18,7 +21,8 @@ set(allowed_console console)
 set(allowed_kit kit console)
 set(allowed_chapters chapters kit console)
 set(allowed_shell shell chapters kit console)
-set(allowed_main shell hosts/headless hosts/terminal hosts/window hosts/web hosts/audio hosts/picture)
+set(allowed_main shell export hosts/headless hosts/terminal hosts/window hosts/web hosts/audio hosts/picture)
+set(allowed_export export shell kit console hosts/headless hosts/picture)
 set(allowed_hosts/audio hosts/audio console)
 set(allowed_hosts/picture hosts/picture console)
 set(allowed_hosts/headless hosts/headless console)

@@ -39,16 +39,17 @@ std::vector<Key> typed(std::string_view text)
     return keys;
 }
 
-std::vector<Run::Idle> Run::converse(const std::function<void(Tutorial&)>& body, const std::vector<std::vector<Key>>& answers)
+std::vector<Run::Idle> Run::play(const std::function<void(Tutorial&)>& body, const std::vector<Answer>& answers)
 {
     std::vector<Idle> idles;
     std::size_t next = 0;
     host.onIdle = [&](HeadlessHost& h) {
-        idles.push_back({t.screen(), h.now()});
+        idles.push_back({t.screen(), h.now(), t.speaker().log().size()});
         if (next == answers.size()) throw HarnessStop{};
+        const Answer& answer = answers[next++];
         Nanos at = h.now();
-        for (const Key& key : answers[next]) h.pressAt(at += 10ms, key);
-        ++next;
+        for (const Key& key : answer.keys) h.pressAt(at += answer.spacing, key);
+        if (answer.later) h.pressAfter(answer.laterAfter, *answer.later);
     };
     try {
         body(t);
@@ -58,6 +59,13 @@ std::vector<Run::Idle> Run::converse(const std::function<void(Tutorial&)>& body,
     }
     host.onIdle = nullptr;
     return idles;
+}
+
+std::vector<Run::Idle> Run::converse(const std::function<void(Tutorial&)>& body, const std::vector<std::vector<Key>>& answers)
+{
+    std::vector<Answer> typedAnswers;
+    for (const auto& keys : answers) typedAnswers.push_back({keys, 10ms});
+    return play(body, typedAnswers);
 }
 
 bool Run::atContinuePrompt(const Screen& s)
@@ -80,6 +88,22 @@ bool Run::runUntilIdle(const std::function<void(Tutorial&)>& body, const std::fu
     }
     host.onIdle = previous;
     return stopped;
+}
+
+Screen firstPageOf(void (*lesson)(Tutorial&), ConsoleOptions options)
+{
+    headless::HeadlessHost host;
+    Tutorial t(host, options);
+    Screen page;
+    host.onIdle = [&](headless::HeadlessHost&) {
+        page = t.screen();
+        throw HarnessStop{};
+    };
+    try {
+        lesson(t);
+    } catch (const HarnessStop&) {
+    }
+    return page;
 }
 
 } // namespace acidbase::test

@@ -38,7 +38,9 @@ void drawTextScreen(const Screen& screen, BlinkPhase phase, std::span<std::uint3
             const std::uint32_t fg = colours[cell.fg & 15u], bg = colours[cell.bg & 7u];
             std::uint32_t* at = out.data() + static_cast<std::size_t>((row - 1) * Screen::cellHeight * pictureWidth + (column - 1) * Screen::cellWidth);
             for (int line = 0; line < Screen::cellHeight; ++line, at += pictureWidth) {
-                for (int x = 0; x < Screen::cellWidth; ++x) at[x] = !hidden && glyphBit(glyph, line, x) ? fg : bg;
+                // The underline takes the cell's bottom scan line.
+                const bool underline = cell.underline && line == Screen::cellHeight - 1;
+                for (int x = 0; x < Screen::cellWidth; ++x) at[x] = !hidden && (underline || glyphBit(glyph, line, x)) ? fg : bg;
             }
         }
     }

@@ -367,6 +367,8 @@ std::optional<Key> decodeCsi(std::string_view params, char final)
     if (kitty) {
         const auto f = readFields(params);
         if (!f) return std::nullopt;
+        // The modifier field holds the modifiers and the event type, no more.
+        if (f->field[1].count > 2) return std::nullopt;
         if (final == 'u') return decodeKittyU(*f);
         if (final == '~' || letterKey(final)) return decodeKittyLegacy(*f, final);
         return std::nullopt;

@@ -12,12 +12,6 @@ namespace {
 
 std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * Screen::columns + column - 1); }
 
-// Quadrant characters by set quadrants: bit 0 top left, 1 top right,
-// 2 bottom left, 3 bottom right.
-constexpr std::array<char32_t, 16> quadrants = {
-    U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
-};
 
 // Code 0 and the no-break space show blank; a plain space is drawn for both
 // so that every terminal clears the cell.
@@ -27,7 +21,6 @@ char32_t shownChar(std::uint8_t code)
     return c == U'\u00A0' ? U' ' : c;
 }
 
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 } // namespace
 
@@ -88,7 +81,7 @@ TermCell artCell(const Screen& screen, int row, int column)
         }
         if (set) mask |= 1u << q;
     }
-    out.ch = quadrants[mask];
+    out.ch = quadrantChar(mask);
     out.fg = screen.shownColour(main);
     out.bg = screen.shownColour(other);
     return out;
@@ -114,6 +107,7 @@ Picture pictureOf(const Screen& screen)
                 t.fg = colourRgb(cell.fg);
                 t.bg = colourRgb(cell.bg & 7);
                 t.blink = cell.blink;
+                t.underline = cell.underline;
                 p.blinks = p.blinks || cell.blink;
             }
         }
@@ -147,12 +141,6 @@ CursorLook cursorLookOf(const Screen& screen)
     look.column = std::min(cursor.column, Screen::columns);
     look.shape = cursorShape(cursor.start, cursor.stop, screen.typing() && screen.insertMode());
     return look;
-}
-
-ColourDepth colourDepthFor(const char* colorterm)
-{
-    const std::string_view v = colorterm ? colorterm : "";
-    return v == "truecolor" || v == "24bit" ? ColourDepth::TrueColour : ColourDepth::Palette256;
 }
 
 int nearest256(Rgb colour)
@@ -193,85 +181,180 @@ void Painter::invalidate()
 {
     clearFirst_ = true;
     requestShown_ = false;
+    cursorVisible_.reset();
+    shape_.reset();
+}
+
+void Painter::forgetAttributes()
+{
+    fg_.reset();
+    bg_.reset();
+    bold_ = false;
+    underline_ = false;
+}
+
+void Painter::setUnderline(std::string& out, bool on)
+{
+    // A terminal that cannot underline shows the text without.
+    if (on == underline_ || caps_.underline.empty()) return;
+    if (on) {
+        out += caps_.underline;
+    } else if (!caps_.noUnderline.empty()) {
+        out += caps_.noUnderline;
+    } else {
+        out += caps_.resetAttributes;
+        forgetAttributes();
+        return;
+    }
+    underline_ = on;
 }
 
 void Painter::moveTo(std::string& out, int row, int column)
 {
     if (row == atRow_ && column == atColumn_) return;
+    const std::string& jump = caps_.at(row, column);
     if (row == atRow_ && atColumn_ != 0 && column > atColumn_) {
-        // Forward on the same row: "CSI n C" is shorter than a full position.
-        out += "\x1b[";
-        if (column - atColumn_ > 1) appendNumber(out, column - atColumn_);
-        out += 'C';
+        // Forward on the same row is often shorter than a full position.
+        const std::string& step = caps_.forward[static_cast<std::size_t>(column - atColumn_)];
+        out += !step.empty() && step.size() < jump.size() ? step : jump;
     } else {
-        out += "\x1b[";
-        appendNumber(out, row);
-        if (column != 1) {
-            out += ';';
-            appendNumber(out, column);
-        }
-        out += 'H';
+        out += jump;
     }
     atRow_ = row;
     atColumn_ = column;
 }
 
-void Painter::appendColour(std::string& out, bool foreground, Rgb colour) const
+int Painter::keyOf(Rgb colour, bool foreground) const
 {
-    out += foreground ? "38;" : "48;";
-    if (depth_ == ColourDepth::TrueColour) {
-        out += "2;";
-        appendNumber(out, colour.r);
-        out += ';';
-        appendNumber(out, colour.g);
-        out += ';';
-        appendNumber(out, colour.b);
-    } else {
-        out += "5;";
-        appendNumber(out, nearest256(colour));
+    switch (caps_.colours) {
+    case ColourMode::TrueColour: return (colour.r << 16) | (colour.g << 8) | colour.b;
+    case ColourMode::Palette256: return nearest256(colour);
+    case ColourMode::Sixteen: return terminalColourOf(nearestPcColour(colour));
+    case ColourMode::Eight: {
+        // Eight backgrounds; the bright foregrounds are bold.
+        const int c = terminalColourOf(nearestPcColour(colour));
+        return foreground ? c : c & 7;
     }
+    case ColourMode::None: break;
+    }
+    return 0;
 }
+
+namespace {
+
+// "ESC [ params m", or an empty view.
+std::string_view sgrBody(std::string_view s)
+{
+    if (s.size() < 3 || s.substr(0, 2) != "\x1b[" || s.back() != 'm') return {};
+    const std::string_view body = s.substr(2, s.size() - 3);
+    if (body.empty() || body.find_first_not_of("0123456789;") != std::string_view::npos) return {};
+    return body;
+}
+
+// Two attribute settings as one when both are plain SGR sequences.
+void appendBoth(std::string& out, const std::string& first, const std::string& second)
+{
+    const std::string_view a = sgrBody(first), b = sgrBody(second);
+    if (a.empty() || b.empty()) {
+        out += first;
+        out += second;
+        return;
+    }
+    out += "\x1b[";
+    out += a;
+    out += ';';
+    out += b;
+    out += 'm';
+}
+
+std::string directColour(bool foreground, Rgb c)
+{
+    std::string s = "\x1b[";
+    s += foreground ? "38;2;" : "48;2;";
+    s += std::to_string(c.r) + ';' + std::to_string(c.g) + ';' + std::to_string(c.b) + 'm';
+    return s;
+}
+
+} // namespace
 
 void Painter::setColours(std::string& out, Rgb fg, Rgb bg)
 {
-    const bool fgChanged = fg_ != fg, bgChanged = bg_ != bg;
+    if (caps_.colours == ColourMode::None) return;
+    const int fgKey = keyOf(fg, true), bgKey = keyOf(bg, false);
+    if (caps_.colours == ColourMode::Eight) {
+        const bool bright = fgKey >= 8;
+        if (bold_ && !bright) {
+            // Bold goes only with everything else.
+            out += caps_.resetAttributes;
+            forgetAttributes();
+        }
+        if (bright && !bold_) {
+            out += caps_.bold;
+            bold_ = true;
+        }
+    }
+    const bool fgChanged = fg_ != fgKey, bgChanged = bg_ != bgKey;
     if (!fgChanged && !bgChanged) return;
-    out += "\x1b[";
-    if (fgChanged) appendColour(out, true, fg);
-    if (fgChanged && bgChanged) out += ';';
-    if (bgChanged) appendColour(out, false, bg);
-    out += 'm';
-    fg_ = fg;
-    bg_ = bg;
+    std::string f, b;
+    if (caps_.colours == ColourMode::TrueColour) {
+        if (fgChanged) f = directColour(true, fg);
+        if (bgChanged) b = directColour(false, bg);
+    } else {
+        if (fgChanged) f = caps_.foreground[static_cast<std::size_t>(fgKey & (caps_.colours == ColourMode::Eight ? 7 : 0xFF))];
+        if (bgChanged) b = caps_.background[static_cast<std::size_t>(bgKey)];
+    }
+    appendBoth(out, f, b);
+    fg_ = fgKey;
+    bg_ = bgKey;
 }
 
 void Painter::paintRequest(std::string& out)
 {
-    out += "\x1b[0m\x1b[2J";
-    if (cursorVisible_) out += "\x1b[?25l";
-    cursorVisible_ = false;
+    out += caps_.resetAttributes;
+    out += caps_.clearScreen;
+    forgetAttributes();
+    if (cursorVisible_ != false && !caps_.hideCursor.empty()) {
+        out += caps_.hideCursor;
+        cursorVisible_ = false;
+    }
     // The request, broken at spaces to fit the width.
     const int width = std::max(columns_, 1);
     std::string_view rest = enlargeRequest;
     int row = 1;
-    while (!rest.empty() && row <= std::max(rows_, 1)) {
+    while (!rest.empty() && row <= std::min(std::max(rows_, 1), Screen::rows)) {
         std::size_t take = rest.size();
         if (take > static_cast<std::size_t>(width)) {
             take = static_cast<std::size_t>(width);
             if (const auto space = rest.substr(0, take + 1).rfind(' '); space != std::string_view::npos && space > 0) take = space;
         }
-        out += "\x1b[";
-        appendNumber(out, row);
-        out += "H";
+        out += caps_.at(row, 1);
         out += rest.substr(0, take);
         rest.remove_prefix(take);
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         ++row;
     }
-    fg_.reset();
-    bg_.reset();
     atRow_ = atColumn_ = 0;
     std::fill(shown_.begin(), shown_.end(), std::nullopt);
+}
+
+void Painter::paintCursor(std::string& out, const CursorLook& cursor)
+{
+    if (cursor.shown) {
+        moveTo(out, cursor.row, cursor.column);
+        if (cursorVisible_ != true) {
+            out += caps_.showCursor;
+            cursorVisible_ = true;
+            // Showing may set the shape too (the Linux console's does).
+            shape_.reset();
+        }
+        if (shape_ != cursor.shape) {
+            out += cursor.shape == CursorShape::Block ? caps_.blockCursor : caps_.underlineCursor;
+            shape_ = cursor.shape;
+        }
+    } else if (cursorVisible_ != false && !caps_.hideCursor.empty()) {
+        out += caps_.hideCursor;
+        cursorVisible_ = false;
+    }
 }
 
 std::string Painter::paint(const Picture& picture, bool blinkVisible)
@@ -286,20 +369,36 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
         return out;
     }
     if (clearFirst_) {
-        out += "\x1b[0m\x1b[2J";
-        fg_.reset();
-        bg_.reset();
-        atRow_ = atColumn_ = 0;
-        std::fill(shown_.begin(), shown_.end(), std::nullopt);
+        out += caps_.resetAttributes;
+        out += caps_.clearScreen;
+        forgetAttributes();
+        // Clearing homes the cursor.
+        atRow_ = atColumn_ = caps_.clearScreen.empty() ? 0 : 1;
+        // Without colours a cleared cell is all a blank can be.
+        const bool blank = caps_.colours == ColourMode::None && !caps_.clearScreen.empty();
+        std::fill(shown_.begin(), shown_.end(), blank ? std::optional<TermCell>(TermCell{}) : std::nullopt);
         clearFirst_ = false;
         requestShown_ = false;
     }
+    // Whether a cell's colours are those in force.
+    auto inForce = [this](const TermCell& cell) {
+        if (cell.underline != underline_ && !caps_.underline.empty()) return false;
+        if (caps_.colours == ColourMode::None) return true;
+        const int fg = keyOf(cell.fg, true);
+        if (caps_.colours == ColourMode::Eight && (fg >= 8) != bold_) return false;
+        return fg == fg_ && keyOf(cell.bg, false) == bg_;
+    };
     for (int r = 1; r <= Screen::rows; ++r) {
         for (int c = 1; c <= Screen::columns; ++c) {
             const std::size_t i = indexOf(r, c);
             TermCell want = picture.cells[i];
             if (want.blink && !blinkVisible) want.ch = U' ';
             want.blink = false;
+            if (caps_.colours == ColourMode::None) {
+                // Colours are not shown.
+                want.fg = TermCell{}.fg;
+                want.bg = TermCell{}.bg;
+            }
             if (shown_[i] == want) continue;
             // A short run of unchanged cells in the colours in force is
             // cheaper to write again than to jump over.
@@ -307,37 +406,27 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
                 bool same = true;
                 for (int k = atColumn_; k < c && same; ++k) {
                     const auto& s = shown_[indexOf(r, k)];
-                    same = s && s->fg == fg_ && s->bg == bg_;
+                    same = s && inForce(*s);
                 }
                 if (same) {
-                    for (int k = atColumn_; k < c; ++k) appendUtf8(out, shown_[indexOf(r, k)]->ch);
+                    for (int k = atColumn_; k < c; ++k) appendUtf8(out, glyphFor(shown_[indexOf(r, k)]->ch, caps_.glyphs));
                     atColumn_ = c;
                 }
             }
             moveTo(out, r, c);
+            // Either may reset the attributes: the underline first, and
+            // again once the colours are set.
+            setUnderline(out, want.underline);
             setColours(out, want.fg, want.bg);
-            appendUtf8(out, want.ch);
+            setUnderline(out, want.underline);
+            appendUtf8(out, glyphFor(want.ch, caps_.glyphs));
             shown_[i] = want;
             // Past the last column the terminal's cursor is in no known place.
             atColumn_ = c < Screen::columns ? c + 1 : 0;
             if (atColumn_ == 0) atRow_ = 0;
         }
     }
-    const CursorLook& cursor = picture.cursor;
-    if (cursor.shown) {
-        if (shape_ != cursor.shape) {
-            out += "\x1b[";
-            appendNumber(out, static_cast<int>(cursor.shape));
-            out += " q";
-            shape_ = cursor.shape;
-        }
-        moveTo(out, cursor.row, cursor.column);
-        if (!cursorVisible_) out += "\x1b[?25h";
-        cursorVisible_ = true;
-    } else if (cursorVisible_) {
-        out += "\x1b[?25l";
-        cursorVisible_ = false;
-    }
+    paintCursor(out, picture.cursor);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
+#include "hosts/terminal/capabilities.hpp"
 
 namespace acidbase::terminal {
 
@@ -16,6 +17,7 @@ struct TermCell {
     Rgb fg{170, 170, 170};
     Rgb bg{0, 0, 0};
     bool blink = false;  // the character shows only in the visible phase
+    bool underline = false;
     friend bool operator==(const TermCell&, const TermCell&) = default;
 };
 
@@ -52,46 +54,55 @@ CursorShape cursorShape(int start, int stop, bool insertMode);
 Picture pictureOf(const Screen& screen);
 CursorLook cursorLookOf(const Screen& screen);
 
-enum class ColourDepth { TrueColour, Palette256 };
-// From the COLORTERM variable (may be null).
-ColourDepth colourDepthFor(const char* colorterm);
 // The nearest entry of the 256-colour cube or grey ramp (16-255).
 int nearest256(Rgb colour);
 
 // Writes pictures to a terminal as the difference from what it shows,
-// keeping its own copy of the terminal. Pure: returns the bytes to write.
+// keeping its own copy of the terminal. Pure: returns the bytes to write,
+// which the terminal must be given whole and in order.
 class Painter {
 public:
     static constexpr std::string_view enlargeRequest = "Please make this terminal at least 80 columns by 25 rows";
 
-    explicit Painter(ColourDepth depth) : depth_(depth) {}
+    explicit Painter(Capabilities caps) : caps_(std::move(caps)) {}
 
     // The terminal's size; a change redraws everything.
     void resize(int columns, int rows);
-    // The terminal may show anything now (another program wrote to it).
+    // The terminal may show anything now (another program wrote to it, or
+    // it was given back and taken again): the next paint draws it all,
+    // cursor included.
     void invalidate();
     // What to write so the terminal shows `picture`, with blinking characters
     // shown or hidden; empty when it shows it already.
     std::string paint(const Picture& picture, bool blinkVisible);
 
     bool fits() const { return columns_ >= Screen::columns && rows_ >= Screen::rows; }
+    // The next paint clears the screen first.
+    bool clearsNext() const { return clearFirst_; }
+    const Capabilities& capabilities() const { return caps_; }
 
 private:
     void moveTo(std::string& out, int row, int column);
     void setColours(std::string& out, Rgb fg, Rgb bg);
-    void appendColour(std::string& out, bool foreground, Rgb colour) const;
+    void setUnderline(std::string& out, bool on);
+    int keyOf(Rgb colour, bool foreground) const;
+    void forgetAttributes();
     void paintRequest(std::string& out);
+    void paintCursor(std::string& out, const CursorLook& cursor);
 
-    ColourDepth depth_;
+    Capabilities caps_;
     int columns_ = Screen::columns, rows_ = Screen::rows;
     bool clearFirst_ = true;
     bool requestShown_ = false;
     // What the terminal shows; nothing known at first.
     std::vector<std::optional<TermCell>> shown_ = std::vector<std::optional<TermCell>>(Screen::rows * Screen::columns);
-    // The terminal's cursor position (0: not known) and the colours in force.
+    // The terminal's cursor position (0: not known), the colours in force
+    // (as the keys keyOf gives) and whether bold and underline are on.
     int atRow_ = 0, atColumn_ = 0;
-    std::optional<Rgb> fg_, bg_;
-    bool cursorVisible_ = false;
+    std::optional<int> fg_, bg_;
+    bool bold_ = false;
+    bool underline_ = false;
+    std::optional<bool> cursorVisible_;
     std::optional<CursorShape> shape_;
 };
 

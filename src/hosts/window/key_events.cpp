@@ -53,19 +53,6 @@ std::optional<std::uint8_t> cursorKeyScan(SDL_Scancode code, bool numLock)
     }
 }
 
-std::uint8_t withCtrl(std::uint8_t code)
-{
-    switch (code) {
-    case scan::Left: return scan::CtrlLeft;
-    case scan::Right: return scan::CtrlRight;
-    case scan::End: return scan::CtrlEnd;
-    case scan::Home: return scan::CtrlHome;
-    case scan::PageDown: return scan::CtrlPageDown;
-    case scan::PageUp: return scan::CtrlPageUp;
-    default: return code;
-    }
-}
-
 std::optional<int> functionKeyNumber(SDL_Scancode code)
 {
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return 1 + (code - SDL_SCANCODE_F1);
@@ -112,7 +99,7 @@ KeyTranslator::Action KeyTranslator::keyDown(const SDL_KeyboardEvent& key, std::
         return Action::None;
     }
     if (const auto scanCode = cursorKeyScan(code, (mod & KMOD_NUM) != 0)) {
-        into.push_back(extendedKey(ctrl ? withCtrl(*scanCode) : *scanCode));
+        into.push_back(extendedKey(ctrl ? ctrlScanCode(*scanCode) : *scanCode));
         return Action::None;
     }
     switch (code) {

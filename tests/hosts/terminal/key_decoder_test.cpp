@@ -138,6 +138,7 @@ const std::vector<Case> kittyCases = {
     {"unknown event type", "\x1b[97;1:4u", {}},     {"modifiers out of range", "\x1b[97;300u", {}},
     {"no code", "\x1b[u", {}},                      {"code too long", "\x1b[12345678u", {}},
     {"too many fields", "\x1b[97;1;97;1u", {}},      {"control code", "\x1b[1u", {}},
+    {"a modifier field past its event type", "\x1b[97;1:1:3u", {}}, {"F10 so", "\x1b[21;1::3~", {}},
 };
 
 TEST(KeyDecoder, DecodesTheKittyKeyboardReports)

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "console/cp437.hpp"
+#include "hosts/terminal/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
 #include "kit/diagram.hpp"
 #include "support/harness.hpp"
@@ -16,7 +17,7 @@ using test::Tracker;
 
 // A painter with the tracker that reads what it writes.
 struct Terminal {
-    explicit Terminal(ColourDepth depth = ColourDepth::TrueColour) : painter(depth) {}
+    explicit Terminal(ColourMode mode = ColourMode::TrueColour, GlyphSet glyphs = GlyphSet::Unicode) : painter(xtermCapabilities(mode, glyphs)) {}
     std::string paint(const Screen& s, bool blinkVisible = true)
     {
         const std::string out = painter.paint(pictureOf(s), blinkVisible);
@@ -80,11 +81,47 @@ TEST(Painter, OneChangedCellWritesAShortSequence)
     expectShows(t.tracker, pictureOf(s));
 }
 
+// The colours the tracker shows are the picture's, as the mode gives them.
+void expectColours(const Tracker& tracker, const Picture& picture, ColourMode mode)
+{
+    for (int r = 1; r <= Screen::rows; ++r) {
+        for (int c = 1; c <= Screen::columns; ++c) {
+            const TermCell& want = picture.at(r, c);
+            const Tracker::Cell& got = tracker.at(r, c);
+            switch (mode) {
+            case ColourMode::TrueColour:
+                ASSERT_EQ(got.fg, want.fg) << r << "," << c;
+                ASSERT_EQ(got.bg, want.bg) << r << "," << c;
+                break;
+            case ColourMode::Palette256:
+                ASSERT_EQ(got.fg256, nearest256(want.fg)) << r << "," << c;
+                ASSERT_EQ(got.bg256, nearest256(want.bg)) << r << "," << c;
+                break;
+            case ColourMode::Sixteen:
+                ASSERT_EQ(got.fg256, terminalColourOf(nearestPcColour(want.fg))) << r << "," << c;
+                ASSERT_EQ(got.bg256, terminalColourOf(nearestPcColour(want.bg))) << r << "," << c;
+                break;
+            case ColourMode::Eight: {
+                // Bright foregrounds are bold; backgrounds lose their brightness.
+                ASSERT_TRUE(got.fg256.has_value()) << r << "," << c;
+                ASSERT_EQ(*got.fg256 + (got.bold ? 8 : 0), terminalColourOf(nearestPcColour(want.fg))) << r << "," << c;
+                ASSERT_EQ(got.bg256, terminalColourOf(nearestPcColour(want.bg)) & 7) << r << "," << c;
+                break;
+            }
+            case ColourMode::None:
+                ASSERT_FALSE(got.fg256 || got.bg256 || got.fg || got.bg || got.bold) << r << "," << c;
+                break;
+            }
+        }
+    }
+}
+
 TEST(Painter, RandomChangesAlwaysLeaveTheTerminalShowingThePicture)
 {
     std::mt19937 rng(7);
-    for (const ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Palette256}) {
-        Terminal t(depth);
+    for (const ColourMode mode : {ColourMode::TrueColour, ColourMode::Palette256, ColourMode::Sixteen, ColourMode::Eight, ColourMode::None}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Terminal t(mode);
         Screen s;
         for (int round = 0; round < 200; ++round) {
             const int n = static_cast<int>(rng() % 30) + 1;
@@ -95,13 +132,12 @@ TEST(Painter, RandomChangesAlwaysLeaveTheTerminalShowingThePicture)
             }
             const bool blink = rng() % 2 == 0;
             t.paint(s, blink);
-            if (depth == ColourDepth::TrueColour) {
-                expectShows(t.tracker, pictureOf(s), blink);
-            } else {
-                for (int r = 1; r <= Screen::rows; ++r)
-                    for (int c = 1; c <= Screen::columns; ++c)
-                        ASSERT_EQ(t.tracker.at(r, c).fg256, nearest256(pictureOf(s).at(r, c).fg));
-            }
+            const Picture p = pictureOf(s);
+            for (int r = 1; r <= Screen::rows; ++r)
+                for (int c = 1; c <= Screen::columns; ++c)
+                    ASSERT_EQ(t.tracker.at(r, c).ch, p.at(r, c).blink && !blink ? U' ' : p.at(r, c).ch) << r << "," << c;
+            expectColours(t.tracker, p, mode);
+            ASSERT_TRUE(t.tracker.unknown.empty()) << ::testing::PrintToString(t.tracker.unknown);
         }
     }
 }
@@ -127,17 +163,24 @@ TEST(Painter, BlinkingCharactersVanishAndTheBackgroundStays)
 
 TEST(Painter, ColoursInTrueColourOr256)
 {
-    Terminal truecolour(ColourDepth::TrueColour), palette(ColourDepth::Palette256);
+    Terminal truecolour(ColourMode::TrueColour), palette(ColourMode::Palette256);
     Screen s;
     s.setColor(15, 1);
     s.printText("A");
     EXPECT_NE(truecolour.paint(s).find("38;2;255;255;255;48;2;0;0;170m"), std::string::npos);
     EXPECT_NE(palette.paint(s).find("38;5;231;48;5;19m"), std::string::npos);
 
-    EXPECT_EQ(colourDepthFor("truecolor"), ColourDepth::TrueColour);
-    EXPECT_EQ(colourDepthFor("24bit"), ColourDepth::TrueColour);
-    EXPECT_EQ(colourDepthFor(nullptr), ColourDepth::Palette256);
-    EXPECT_EQ(colourDepthFor(""), ColourDepth::Palette256);
+    struct Mode {
+        int count;
+        const char* colorterm;
+        bool direct;
+        ColourMode want;
+    };
+    for (const Mode& m : {Mode{256, "truecolor", false, ColourMode::TrueColour}, Mode{256, "24bit", false, ColourMode::TrueColour},
+                          Mode{256, nullptr, false, ColourMode::Palette256}, Mode{256, "", false, ColourMode::Palette256},
+                          Mode{8, "truecolor", false, ColourMode::Eight}, Mode{16, nullptr, false, ColourMode::Sixteen},
+                          Mode{-1, "truecolor", false, ColourMode::None}, Mode{8, nullptr, true, ColourMode::TrueColour}})
+        EXPECT_EQ(colourModeFor(m.count, m.colorterm, m.direct), m.want) << m.count << " " << (m.colorterm ? m.colorterm : "null");
 }
 
 TEST(Painter, Nearest256PicksTheCubeOrTheGreys)
@@ -178,7 +221,7 @@ TEST(Painter, CursorShownWithItsShapeAndHidden)
 
 TEST(Painter, TooSmallTerminalShowsTheRequestThenThePictureAgain)
 {
-    Painter painter(ColourDepth::TrueColour);
+    Painter painter(xtermCapabilities());
     Screen s = menuLike();
     painter.paint(pictureOf(s), true);
     painter.resize(60, 20);
@@ -208,18 +251,7 @@ TEST(Painter, TooSmallTerminalShowsTheRequestThenThePictureAgain)
 // A graphics page: the diagram kit's frame, a caption and a trajectory.
 struct DiagramPage : ::testing::Test {
     test::Run run;
-    void SetUp() override
-    {
-        Tutorial& t = run.t;
-        t.setMode(ScreenMode::Graphics);
-        t.setColor(15, 8);
-        t.clear();
-        drawScreenBorder(t);
-        drawDiagramFrame(t);
-        t.locate(2, 22);
-        t.printLine("Uncompensated Respiratory Acidosis");
-        redrawTrajectory(t, 2);
-    }
+    void SetUp() override { test::drawDiagramPage(run.t); }
     const Screen& screen() { return run.t.screen(); }
 };
 

@@ -23,6 +23,7 @@
 
 #include "console/screen.hpp"
 #include "hosts/terminal/terminal_host.hpp"
+#include "hosts/terminal/terminfo_sequences.hpp"
 #include "hosts/terminal/tracker.hpp"
 
 namespace acidbase::terminal {
@@ -75,25 +76,51 @@ public:
             ::close(fd);
             ::close(master_);
             ::close(slave_);
+            // The terminal the tests read back, whatever runs them.
+            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("COLORTERM", "truecolor", 1);
+            ::setenv("LANG", "C.UTF-8", 1);
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LC_CTYPE");
             child();
             ::_exit(127);
         }
     }
 
-    void startProgram(const std::string& path)
+    // The program itself, in the terminal the tests read back; `env` adds
+    // to or replaces its variables ("NAME=" unsets NAME).
+    void startProgram(const std::string& path, const std::vector<std::string>& env = {})
     {
-        static char colorterm[] = "COLORTERM=truecolor";
-        static char term[] = "TERM=xterm-256color";
+        start([&] { execProgram(path, env); });
+    }
+
+    static void execProgram(const std::string& path, const std::vector<std::string>& extra)
+    {
         // A sound device that is always there, so no notice comes first.
-        static char audio[] = "SDL_AUDIODRIVER=dummy";
-        static char* env[] = {colorterm, term, audio, nullptr};
-        std::vector<char> file(path.begin(), path.end());
-        file.push_back('\0');
-        static char flag[] = "--terminal";
-        start([&] {
-            char* argv[] = {file.data(), flag, nullptr};
-            ::execve(file.data(), argv, env);
-        });
+        std::vector<std::string> env = {"COLORTERM=truecolor", "TERM=xterm-256color", "SDL_AUDIODRIVER=dummy", "LANG=C.UTF-8"};
+        for (const std::string& e : extra) {
+            const std::string name = e.substr(0, e.find('=') + 1);
+            std::erase_if(env, [&](const std::string& v) { return v.starts_with(name); });
+            if (e.size() > name.size() || e.find('=') == std::string::npos) env.push_back(e);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string file = path, flag = "--terminal";
+        char* argv[] = {file.data(), flag.data(), nullptr};
+        ::execve(file.data(), argv, envp.data());
+    }
+
+    // What the child wrote, to the tracker; its answers go back as a
+    // terminal's would.
+    void absorb(std::string_view bytes)
+    {
+        output.append(bytes);
+        tracker.feed(bytes);
+        if (!tracker.answers.empty()) {
+            type(tracker.answers);
+            tracker.answers.clear();
+        }
     }
 
     void type(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
@@ -119,8 +146,7 @@ public:
             char buf[4096];
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n <= 0) return done(tracker);
-            output.append(buf, static_cast<std::size_t>(n));
-            tracker.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            absorb(std::string_view(buf, static_cast<std::size_t>(n)));
         }
     }
 
@@ -135,8 +161,7 @@ public:
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n <= 0) return total;
             total += static_cast<std::size_t>(n);
-            output.append(buf, static_cast<std::size_t>(n));
-            tracker.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            absorb(std::string_view(buf, static_cast<std::size_t>(n)));
         }
     }
 
@@ -164,6 +189,34 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    // The terminal's foreground process group.
+    pid_t foreground() const { return ::tcgetpgrp(master_); }
+
+    // The child's wait status once it has ended, reading what it writes
+    // (or, with `read` false, leaving it unread); -1 after the time-out.
+    // Checks every millisecond, so the time it took is known closely.
+    int waitReading(bool read, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return status;
+            }
+            if (std::chrono::steady_clock::now() > end) return -1;
+            if (read) {
+                pollfd p{master_, POLLIN, 0};
+                if (::poll(&p, 1, 1) > 0) {
+                    char buf[65536];
+                    const ssize_t n = ::read(master_, buf, sizeof buf);
+                    if (n > 0) output.append(buf, static_cast<std::size_t>(n));
+                }
+            } else {
+                ::usleep(1000);
+            }
+        }
+    }
 
     termios before{};
     Tracker tracker;
@@ -228,6 +281,24 @@ bool passTitle(Pty& pty)
     return pty.until([](const Tracker& t) { return anyRowHas(t, "VORTHALENQUIBRADISMOTE"); }) && pressUntil(pty, "x", atContinuePrompt);
 }
 
+// The title, its continue prompt, the menu.
+bool toTheMenu(Pty& pty) { return passTitle(pty) && passPrompt(pty); }
+
+// Choice 5, its exit page cut short by a key, and the end: status 0 and
+// the terminal given back.
+void endWithChoice5(Pty& pty)
+{
+    pty.type("5\r");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
+    pty.type(" ");
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+    EXPECT_FALSE(pty.tracker.altScreen);
+    EXPECT_TRUE(pty.tracker.cursorVisible);
+}
+
 TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
 {
     const std::string path = programPath();
@@ -265,19 +336,14 @@ TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
     ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && !anyRowHas(t, "Redo from start"); })) << pty.tracker.text();
 
     // Choice 5: the exit page, cut short by a key, and the end.
-    pty.type("5\r");
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
-    pty.type(" ");
-    const int status = pty.wait();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(sameTermios(pty.now(), pty.before));
-    EXPECT_FALSE(pty.tracker.altScreen);
-    EXPECT_TRUE(pty.tracker.cursorVisible);
+    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
     EXPECT_EQ(pty.tracker.cursorShape, 0);
     EXPECT_TRUE(pty.tracker.unknown.empty()) << ::testing::PrintToString(pty.tracker.unknown);
-    // The last colours in force were reset before leaving.
-    EXPECT_NE(pty.output.rfind("\x1b[0m"), std::string::npos);
+    // The last thing written gives everything back as xterm-256color's
+    // entry says: colours (sgr0), the cursor's own shape and the cursor
+    // (cnorm), the normal screen (rmcup).
+    const std::string_view giveBack = "\x1b(B\x1b[m\x1b[0 q\x1b[?12l\x1b[?25h\x1b[?1049l\x1b[23;0;0t";
+    EXPECT_TRUE(pty.output.ends_with(giveBack)) << ::testing::PrintToString(pty.output.substr(pty.output.size() - std::min<std::size_t>(pty.output.size(), 80)));
 }
 
 TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
@@ -286,8 +352,7 @@ TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
     if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
     Pty pty;
     pty.startProgram(path);
-    ASSERT_TRUE(passTitle(pty)) << pty.tracker.text();
-    ASSERT_TRUE(passPrompt(pty)) << pty.tracker.text();
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
     pty.resize(70, 20);
     ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 1, "Please make this terminal at least 80 columns by 25 rows"); }))
         << pty.tracker.text();
@@ -307,10 +372,11 @@ TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
 
 // runOnTerminal in a child on the pty, with a program of the test's own.
 struct EndingCase {
-    const char* name;
+    std::string name;
     std::function<int(Host&)> program;
     bool signalled;
-    int code;  // the signal, or the exit status
+    int code;          // the signal, or the exit status
+    int ignored = 0;   // a signal the parent ignores
 };
 
 TEST(TerminalHost, GivesTheTerminalBackOnEveryWayOut)
@@ -326,19 +392,23 @@ TEST(TerminalHost, GivesTheTerminalBackOnEveryWayOut)
             return then();
         };
     };
-    const std::vector<EndingCase> cases = {
+    std::vector<EndingCase> cases = {
         {"normal end", drawThen([] { return 3; }), false, 3},
         {"exception", drawThen([]() -> int { throw std::runtime_error("boom"); }), false, 42},
-        {"SIGTERM", drawThen([] { return ::raise(SIGTERM); }), true, SIGTERM},
-        {"SIGHUP", drawThen([] { return ::raise(SIGHUP); }), true, SIGHUP},
-        {"SIGINT", drawThen([] { return ::raise(SIGINT); }), true, SIGINT},
-        {"SIGQUIT", drawThen([] { return ::raise(SIGQUIT); }), true, SIGQUIT},
-        {"SIGSEGV", drawThen([] { return ::raise(SIGSEGV); }), true, SIGSEGV},
-        {"SIGBUS", drawThen([] { return ::raise(SIGBUS); }), true, SIGBUS},
-        {"SIGFPE", drawThen([] { return ::raise(SIGFPE); }), true, SIGFPE},
-        {"SIGILL", drawThen([] { return ::raise(SIGILL); }), true, SIGILL},
         {"abort", drawThen([] { std::abort(); return 0; }), true, SIGABRT},
+        // Ignored by the parent (nohup and the like): stays ignored.
+        {"SIGHUP ignored", drawThen([] { ::raise(SIGHUP); return 4; }), false, 4, SIGHUP},
+        {"SIGUSR1 ignored", drawThen([] { ::raise(SIGUSR1); return 5; }), false, 5, SIGUSR1},
     };
+    // Every signal whose default action ends the process.
+    std::vector<int> ending = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
+                               SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGPOLL, SIGPWR,  SIGXFSZ, SIGSTKFLT};
+    ending.push_back(SIGRTMIN);
+    ending.push_back(SIGRTMAX);
+    for (int sig : ending) {
+        const char* name = sigabbrev_np(sig);
+        cases.push_back({"raised " + (name ? std::string(name) : std::to_string(sig)), drawThen([sig] { return ::raise(sig); }), true, sig});
+    }
     for (const EndingCase& c : cases) {
         SCOPED_TRACE(c.name);
         Pty pty;
@@ -346,6 +416,7 @@ TEST(TerminalHost, GivesTheTerminalBackOnEveryWayOut)
             // No core files from the crash cases.
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
+            if (c.ignored) ::signal(c.ignored, SIG_IGN);
             try {
                 ::_exit(runOnTerminal(c.program));
             } catch (const std::runtime_error&) {
@@ -396,6 +467,46 @@ TEST(TerminalHost, WithoutATerminalSaysSoAndTouchesNothing)
     EXPECT_EQ(message.find('\x1b'), std::string::npos);
 }
 
+// A program that ends at the first key: status 0 when it is q.
+int untilAKey(Host& host)
+{
+    std::vector<Key> keys;
+    while (keys.empty()) {
+        (void)host.waitUntil(forever);
+        (void)host.takeKeys(keys);
+    }
+    return keys.front() == "q" ? 0 : 1;
+}
+
+TEST(TerminalHost, AsksTheTerminalOnceAndPopsTheKeyboardFlagsItPushed)
+{
+    for (const bool kittyKeyboard : {false, true}) {
+        Pty pty;
+        pty.tracker.answersKeyboard = kittyKeyboard;
+        pty.start([] { ::_exit(runOnTerminal(untilAKey)); });
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && t.queries.size() == 3; }));
+        pty.drainQuiet(100ms);
+        EXPECT_EQ(pty.tracker.queries, (std::vector<std::string>{"?u", "16t", "c"}));
+        ASSERT_EQ(pty.tracker.strings.size(), 1u);
+        EXPECT_TRUE(pty.tracker.strings[0].find("a=q") != std::string::npos) << "the graphics query";
+        EXPECT_EQ(pty.tracker.keyboardPushes, kittyKeyboard ? 1 : 0);
+        // Kitty keyboard reports are keys; the answer to the query typed none.
+        pty.type(kittyKeyboard ? "\x1b[113u" : "q");
+        const int status = pty.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(pty.tracker.keyboardPushes, 0);
+        EXPECT_EQ(pty.tracker.keyboardPushesEver, kittyKeyboard ? 1 : 0);
+        EXPECT_FALSE(pty.tracker.altScreen);
+        // Popped before the alternate screen is left (job control is the
+        // job-control test's, and the real terminals').
+        if (kittyKeyboard) {
+            EXPECT_LT(pty.output.rfind("\x1b[<u"), pty.output.rfind("\x1b[?1049l"));
+        }
+        EXPECT_EQ(pty.tracker.queries.size(), 3u) << "asked once";
+    }
+}
+
 TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)
 {
     Pty pty;
@@ -431,6 +542,267 @@ TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(pty.output.find("Wc27 x68 c130 c8 c13"), std::string::npos) << pty.output;
+}
+
+TEST(TerminalProgram, EachTerminalIsWrittenOnlyWhatItsEntryOffersFromStartToEnd)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    for (const char* term : {"xterm-256color", "linux", "vt100"}) {
+        SCOPED_TRACE(term);
+        Pty pty;
+        pty.startProgram(path, {std::string("TERM=") + term, "COLORTERM="});
+        ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+        pty.type("8\r");
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
+        ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+        EXPECT_EQ(test::sequencesNotOffered(pty.output, term), std::vector<std::string>{});
+        if (std::string_view(term) != "xterm-256color") {
+            // No alternate screen: cleared on the way in and on the way out.
+            EXPECT_EQ(pty.output.find("\x1b[?1049"), std::string::npos);
+            EXPECT_GE(pty.tracker.clears, 2);
+            for (int r = 1; r <= 25; ++r) EXPECT_EQ(pty.tracker.rowText(r), std::string(80, ' ')) << r;
+        }
+    }
+}
+
+TEST(TerminalProgram, APastedLineAtTheMenuPromptIsReadWholeUpToItsLimit)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    Pty pty;
+    pty.startProgram(path);
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+    pty.drainQuiet(100ms);
+    const int bellsBefore = pty.tracker.bells;
+    std::string pasted;
+    for (int i = 0; i < 300; ++i) pasted += static_cast<char>('1' + i % 9);
+    pty.type(pasted);
+    auto held = [](const Tracker& t) {
+        std::size_t n = 0;
+        for (int r = 20; r <= 25; ++r) {
+            const std::string row = t.rowText(r);
+            n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        }
+        return n;
+    };
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 255 && t.bells - bellsBefore == 45; })) << held(pty.tracker) << " held, "
+                                                                                                           << pty.tracker.bells - bellsBefore << " bells";
+    pty.drainQuiet(200ms);
+    EXPECT_EQ(held(pty.tracker), 255u);
+    EXPECT_EQ(pty.tracker.bells - bellsBefore, 45);
+    // Esc erases the line; the menu goes on as usual.
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 0; }));
+    endWithChoice5(pty);
+}
+
+// A program that draws a new screen as fast as the terminal takes it.
+int drawForever(Host& host)
+{
+    Screen s;
+    std::vector<Key> keys;
+    for (int frame = 0;; ++frame) {
+        s.setColor(frame % 16, (frame / 16) % 8);
+        s.clear();
+        for (int r = 1; r <= 24; ++r) s.printLine(std::string(79, static_cast<char>('A' + frame % 26)));
+        host.present(s);
+        if (host.takeKeys(keys).displayGone) return 1;
+    }
+}
+
+TEST(TerminalHost, ASignalEndsTheProgramAtOnceEvenWhenTheTerminalDoesNotRead)
+{
+    for (const bool reads : {true, false}) {
+        for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(std::string(reads ? "reading, " : "not reading, ") + sigabbrev_np(sig));
+            Pty pty;
+            pty.start([] { ::_exit(runOnTerminal(drawForever)); });
+            ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && t.rowText(3).starts_with("AAAA"); }));
+            if (!reads) {
+                // Long enough for the terminal's buffer to fill up.
+                ::usleep(300000);
+            }
+            const auto sent = std::chrono::steady_clock::now();
+            ::kill(pty.pid(), sig);
+            const int status = pty.waitReading(reads, 5s);
+            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent);
+            ASSERT_NE(status, -1);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), sig);
+            EXPECT_LT(took, 1s);
+            EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+            std::printf("%s, terminal %s: ended %.1f ms after the signal\n", sigabbrev_np(sig), reads ? "reading" : "not reading",
+                        static_cast<double>(took.count()) / 1000.0);
+        }
+    }
+}
+
+TEST(TerminalHost, FramesTheTerminalCannotTakeAtOnceArriveWholeAndInOrder)
+{
+    // Row r of frame f: a letter of its own in colours of their own.
+    auto rowOf = [](int frame, int row) { return std::string(80, static_cast<char>('a' + (frame * 7 + row) % 26)); };
+    constexpr int frames = 300;
+    Pty pty;
+    pty.start([&] {
+        // Standard output left non-blocking by whoever started us.
+        ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+        ::_exit(runOnTerminal([&](Host& host) {
+            Screen s;
+            for (int f = 0; f <= frames; ++f) {
+                s.setColor(f % 15 + 1, f % 8);
+                for (int r = 1; r <= 24; ++r) {
+                    s.locate(r, 1);
+                    s.printText(rowOf(f, r));
+                }
+                host.present(s);
+            }
+            std::vector<Key> keys;
+            while (std::find(keys.begin(), keys.end(), "\r") == keys.end()) {
+                if (host.waitUntil(forever).displayGone || host.takeKeys(keys).displayGone) return 1;
+            }
+            return 0;
+        }));
+    });
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen; }));
+    // The terminal stops reading for a while, then reads everything.
+    ::usleep(300000);
+    const Rgb fg = colourRgb(frames % 15 + 1), bg = colourRgb(frames % 8);
+    ASSERT_TRUE(pty.until([&](const Tracker& t) {
+        for (int r = 1; r <= 24; ++r)
+            if (t.rowText(r) != rowOf(frames, r)) return false;
+        return true;
+    })) << pty.tracker.text();
+    pty.drainQuiet(100ms);
+    for (int r = 1; r <= 24; ++r) {
+        EXPECT_EQ(pty.tracker.rowText(r), rowOf(frames, r));
+        for (int c = 1; c <= 80; ++c) {
+            ASSERT_EQ(pty.tracker.at(r, c).fg, fg) << r << "," << c;
+            ASSERT_EQ(pty.tracker.at(r, c).bg, bg) << r << "," << c;
+        }
+    }
+    EXPECT_TRUE(pty.tracker.unknown.empty()) << ::testing::PrintToString(pty.tracker.unknown);
+    pty.type("\r");
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+    EXPECT_FALSE(pty.tracker.altScreen);
+}
+
+// The process's state letter in /proc (T: stopped).
+char processState(pid_t pid)
+{
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return '?';
+    char buf[512] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string_view stat(buf, n);
+    const auto close = stat.rfind(')');
+    return close != std::string_view::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+TEST(TerminalProgram, StoppedAndContinuedTheTerminalIsGivenBackAndTakenAgainWithItsCursor)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    Pty pty;
+    // A job of a small shell, as Ctrl+Z and fg need: a process group of its
+    // own in the foreground, whose parent is in the same session.
+    pty.start([&] {
+        ::signal(SIGTTOU, SIG_IGN);
+        int go[2];
+        if (::pipe(go) != 0) ::_exit(126);
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::signal(SIGTTOU, SIG_DFL);
+            char c;
+            [[maybe_unused]] const ssize_t n = ::read(go[0], &c, 1);
+            Pty::execProgram(path, {});
+            ::_exit(127);
+        }
+        ::setpgid(job, job);
+        ::tcsetpgrp(0, job);
+        [[maybe_unused]] const ssize_t n = ::write(go[1], "g", 1);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    });
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return t.cursorVisible; }));
+    const pid_t job = pty.foreground();
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, pty.pid());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ::kill(job, SIGTSTP);
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return !t.altScreen && t.cursorVisible && t.cursorShape == 0; })) << pty.tracker.text();
+        for (int i = 0; i < 200 && processState(job) != 'T'; ++i) ::usleep(5000);
+        EXPECT_EQ(processState(job), 'T');
+        EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+
+        ::kill(job, SIGCONT);
+        // The menu drawn whole again, with the typing cursor at the prompt.
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && menuShown(t) && t.cursorVisible && t.row == 20; }))
+            << pty.tracker.text() << " cursor " << pty.tracker.cursorVisible;
+        EXPECT_EQ(pty.now().c_lflag & (ECHO | ICANON | ISIG), 0u);
+    }
+    endWithChoice5(pty);
+}
+
+// A terminal description without cursor addressing, compiled for the test.
+std::string terminfoWithoutCursorAddressing()
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("acidbase-terminfo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto source = dir / "nocup.src";
+    std::FILE* f = std::fopen(source.c_str(), "w");
+    if (!f) return {};
+    std::fputs("nocup|a glass teletype,\n\tam, cols#80, lines#24, bel=^G, cr=\\r, cud1=\\n, ind=\\n,\n", f);
+    std::fclose(f);
+    const std::string command = "tic -o '" + dir.string() + "' '" + source.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    return dir.string();
+}
+
+TEST(TerminalProgram, ATerminalThatCannotPlaceTheCursorGetsOneLineAndStatus2)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    struct Case {
+        std::string name;
+        std::vector<std::string> env;
+        std::string_view says;
+    };
+    std::vector<Case> cases = {
+        {"dumb", {"TERM=dumb"}, "TERM=dumb"},
+        {"unset", {"TERM="}, "TERM is not set"},
+        {"unknown", {"TERM=no-such-terminal-here"}, "no terminfo entry"},
+    };
+    const std::string terminfo = terminfoWithoutCursorAddressing();
+    if (!terminfo.empty()) cases.push_back({"no cursor addressing", {"TERM=nocup", "TERMINFO=" + terminfo}, "cannot place the cursor"});
+    else ADD_FAILURE() << "tic could not compile the test's terminal description";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        // Without a sound device too: the line about the terminal is all.
+        std::vector<std::string> env = c.env;
+        env.push_back("SDL_AUDIODRIVER=no-such-driver");
+        pty.startProgram(path, env);
+        const int status = pty.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        // One line, nothing else: no sequence, the terminal as it was.
+        EXPECT_EQ(std::count(pty.output.begin(), pty.output.end(), '\n'), 1) << pty.output;
+        EXPECT_EQ(pty.output.find('\x1b'), std::string::npos) << pty.output;
+        EXPECT_NE(pty.output.find(c.says), std::string::npos) << pty.output;
+        EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+    }
+    if (!terminfo.empty()) std::filesystem::remove_all(terminfo);
 }
 
 } // namespace

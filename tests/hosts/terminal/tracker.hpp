@@ -19,6 +19,8 @@ public:
         char32_t ch = U' ';
         std::optional<Rgb> fg, bg;  // empty: the terminal's default
         std::optional<int> fg256, bg256;
+        bool bold = false;
+        bool underline = false;
     };
 
     Tracker(int columns = 80, int rows = 25) : columns_(columns), rows_(rows), grid_(static_cast<std::size_t>(columns * rows)) {}
@@ -53,8 +55,19 @@ public:
     bool cursorVisible = true;
     bool altScreen = false;
     int cursorShape = 0;
+    int linuxCursor = 0;
+    bool cursorBlinks = false;
     int bells = 0;
+    int clears = 0;
     std::vector<std::string> unknown;  // sequences it did not understand
+    // What the program asked the terminal, and what the tracker answers as a
+    // plain terminal would (device attributes only), for the pty to send back.
+    std::vector<std::string> queries;
+    std::string answers;
+    std::vector<std::string> strings;  // control strings (APC, DCS, ...), their bodies
+    int keyboardPushes = 0;            // kitty keyboard flags pushed and not popped
+    int keyboardPushesEver = 0;
+    bool answersKeyboard = false;      // answers the kitty keyboard query
 
 private:
     // Handles one item at the front; 0 when it is not complete yet.
@@ -63,6 +76,28 @@ private:
         const auto c0 = static_cast<unsigned char>(b[0]);
         if (c0 == 0x1b) {
             if (b.size() < 2) return 0;
+            if (b[1] == '(' || b[1] == ')') {
+                // A character set: only ASCII is ever asked for.
+                if (b.size() < 3) return 0;
+                if (b[2] != 'B') unknown.emplace_back(b.substr(0, 3));
+                return 3;
+            }
+            if (b[1] == '_' || b[1] == 'P' || b[1] == ']' || b[1] == '^' || b[1] == 'X') {
+                const std::size_t end = b.find("\x1b\\", 2);
+                if (end == std::string_view::npos) return 0;
+                strings.emplace_back(b.substr(2, end - 2));
+                return end + 2;
+            }
+            if (b[1] == '7') {
+                savedRow_ = row;
+                savedColumn_ = column;
+                return 2;
+            }
+            if (b[1] == '8') {
+                row = savedRow_;
+                column = savedColumn_;
+                return 2;
+            }
             if (b[1] != '[') {
                 unknown.emplace_back(b.substr(0, 2));
                 return 2;
@@ -77,6 +112,8 @@ private:
             ++bells;
             return 1;
         }
+        // Shift in (the normal character set) and cancel (of a sequence).
+        if (c0 == 0x0f || c0 == 0x18) return 1;
         if (c0 < 0x20) {
             unknown.emplace_back(b.substr(0, 1));
             return 1;
@@ -101,6 +138,8 @@ private:
         cell.bg = bg_;
         cell.fg256 = fg256_;
         cell.bg256 = bg256_;
+        cell.bold = bold_;
+        cell.underline = underline_;
         ++column;
     }
 
@@ -124,11 +163,33 @@ private:
     {
         const auto n = numbers(params);
         auto arg = [&](std::size_t i, int dflt) { return i < n.size() && n[i] >= 0 ? n[i] : dflt; };
+        if ((params == "?" && final == 'u') || (params == "16" && final == 't') || (params.empty() && final == 'c')) {
+            queries.push_back(params + final);
+            if (final == 'u' && answersKeyboard) answers += "\x1b[?0u";
+            if (final == 'c') answers += "\x1b[?62;22c";
+            return;
+        }
+        if (!params.empty() && params[0] == '>' && final == 'u') {
+            ++keyboardPushes;
+            ++keyboardPushesEver;
+            return;
+        }
+        if (params == "<" && final == 'u') {
+            --keyboardPushes;
+            return;
+        }
         if (!params.empty() && params[0] == '?') {
+            if (final == 'c') {
+                // The Linux console's cursor: 1 none, 8 a block, 0 its default.
+                linuxCursor = arg(0, 0);
+                return;
+            }
             if (final != 'h' && final != 'l') return unknown.push_back("?" + params + final);
             const bool on = final == 'h';
             if (params == "?25") cursorVisible = on;
             else if (params == "?1049") altScreen = on;
+            else if (params == "?12") cursorBlinks = on;
+            else if (params == "?12;25") cursorBlinks = cursorVisible = on;
             else unknown.push_back(params + final);
             return;
         }
@@ -138,9 +199,16 @@ private:
             column = std::clamp(arg(1, 1), 1, columns_);
             return;
         case 'C': column = std::min(column + arg(0, 1), columns_); return;
-        case 'J':
-            if (arg(0, 0) == 2)
-                for (Cell& c : grid_) c = Cell{U' ', fg_, bg_, fg256_, bg256_};
+        case 'J': {
+            // All, or from the cursor to the end.
+            const std::size_t from = arg(0, 0) == 2 ? 0 : static_cast<std::size_t>((row - 1) * columns_ + std::min(column, columns_) - 1);
+            for (std::size_t i = from; i < grid_.size(); ++i) grid_[i] = Cell{U' ', fg_, bg_, fg256_, bg256_, false};
+            ++clears;
+            return;
+        }
+        case 't':
+            // xterm's title stack, which its alternate screen sequences push and pop.
+            if (params != "22;0;0" && params != "23;0;0") unknown.push_back(params + final);
             return;
         case 'q': cursorShape = arg(0, 0); return;
         case 'm': sgr(n); return;
@@ -154,6 +222,18 @@ private:
             const int v = n[i] < 0 ? 0 : n[i];
             if (v == 0) {
                 fg_.reset(); bg_.reset(); fg256_.reset(); bg256_.reset();
+                bold_ = false;
+                underline_ = false;
+            } else if (v == 1) {
+                bold_ = true;
+            } else if (v == 4 || v == 24) {
+                underline_ = v == 4;
+            } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+                fg256_ = v >= 90 ? v - 90 + 8 : v - 30;
+                fg_.reset();
+            } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+                bg256_ = v >= 100 ? v - 100 + 8 : v - 40;
+                bg_.reset();
             } else if ((v == 38 || v == 48) && i + 1 < n.size()) {
                 const bool fore = v == 38;
                 if (n[i + 1] == 2 && i + 4 < n.size()) {
@@ -175,10 +255,13 @@ private:
     }
 
     int columns_, rows_;
+    int savedRow_ = 1, savedColumn_ = 1;
     std::vector<Cell> grid_;
     std::string pending_;
     std::optional<Rgb> fg_, bg_;
     std::optional<int> fg256_, bg256_;
+    bool bold_ = false;
+    bool underline_ = false;
 };
 
 } // namespace acidbase::test

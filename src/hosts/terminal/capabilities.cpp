@@ -1,0 +1,165 @@
+#include "hosts/terminal/capabilities.hpp"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "console/cp437.hpp"
+
+namespace acidbase::terminal {
+namespace {
+
+// The closest ASCII character to each code page 437 glyph.
+constexpr std::string_view asciiOfCp437 =
+    " oov***.#o#oodd*><|!PS=|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--//!<>"
+    ".:#|++++++|+++++" "++++-++++++++=++" "+++++++++++#_||\""
+    "aBGnEoutOOOd8oen=+><||/~o..vn2# ";
+static_assert(asciiOfCp437.size() == 256);
+
+// Quadrant blocks by their set quadrants: bit 0 top left, 1 top right,
+// 2 bottom left, 3 bottom right.
+constexpr std::array<char32_t, 16> quadrantChars = {
+    U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
+};
+constexpr std::string_view asciiOfQuadrants = " ''\".[/#..]#_L##";
+static_assert(asciiOfQuadrants.size() == 16);
+
+std::optional<unsigned> quadrantMask(char32_t c)
+{
+    if (c < U'\u2580' || c > U'\u259F') return std::nullopt;
+    for (unsigned m = 1; m < 16; ++m)
+        if (quadrantChars[m] == c) return m;
+    return std::nullopt;
+}
+
+// The half or full block nearest to a quadrant pattern; a pattern with
+// anything set never becomes blank, so thin lines stay visible.
+char32_t halfBlockFor(unsigned mask)
+{
+    if (mask == 0) return U' ';
+    constexpr std::array<unsigned, 5> choices = {15, 3, 12, 5, 10};  // the full block wins ties
+    unsigned best = choices[0];
+    int bestDistance = 5;
+    for (unsigned m : choices) {
+        const int d = __builtin_popcount(m ^ mask);
+        if (d < bestDistance) {
+            best = m;
+            bestDistance = d;
+        }
+    }
+    return quadrantChars[best];
+}
+
+std::string sgr(std::string_view body)
+{
+    std::string s = "\x1b[";
+    s += body;
+    s += 'm';
+    return s;
+}
+
+} // namespace
+
+Capabilities xtermCapabilities(ColourMode colours, GlyphSet glyphs)
+{
+    Capabilities c;
+    c.enterAlternate = "\x1b[?1049h";
+    c.leaveAlternate = "\x1b[?1049l";
+    c.clearScreen = "\x1b[H\x1b[2J";
+    c.resetAttributes = "\x1b[m";
+    c.hideCursor = "\x1b[?25l";
+    c.showCursor = "\x1b[?25h";
+    c.blockCursor = "\x1b[1 q";
+    c.underlineCursor = "\x1b[3 q";
+    c.defaultCursor = "\x1b[0 q";
+    c.bold = "\x1b[1m";
+    c.underline = "\x1b[4m";
+    c.noUnderline = "\x1b[24m";
+    c.answersDeviceAttributes = true;
+    for (int r = 1; r <= Screen::rows; ++r) {
+        for (int col = 1; col <= Screen::columns; ++col) {
+            std::string& s = c.cursorAt[static_cast<std::size_t>((r - 1) * Screen::columns + col - 1)];
+            s = "\x1b[" + std::to_string(r) + ";" + std::to_string(col) + "H";
+        }
+    }
+    c.forward[1] = "\x1b[C";
+    for (int n = 2; n < Screen::columns; ++n) c.forward[static_cast<std::size_t>(n)] = "\x1b[" + std::to_string(n) + "C";
+    const int count = colours == ColourMode::Eight ? 8 : colours == ColourMode::Sixteen ? 16 : colours == ColourMode::None ? 0 : 256;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        if (i < 8) {
+            c.foreground.push_back(sgr("3" + n));
+            c.background.push_back(sgr("4" + n));
+        } else if (i < 16) {
+            c.foreground.push_back(sgr("9" + std::to_string(i - 8)));
+            c.background.push_back(sgr("10" + std::to_string(i - 8)));
+        } else {
+            c.foreground.push_back(sgr("38;5;" + n));
+            c.background.push_back(sgr("48;5;" + n));
+        }
+    }
+    c.colours = colours;
+    c.glyphs = glyphs;
+    return c;
+}
+
+ColourMode colourModeFor(int count, const char* colorterm, bool describedAsDirect)
+{
+    const std::string_view v = colorterm ? colorterm : "";
+    if (describedAsDirect || ((v == "truecolor" || v == "24bit") && count >= 256)) return ColourMode::TrueColour;
+    if (count >= 256) return ColourMode::Palette256;
+    if (count >= 16) return ColourMode::Sixteen;
+    if (count >= 8) return ColourMode::Eight;
+    return ColourMode::None;
+}
+
+bool localeIsUtf8()
+{
+    // The program's own locale stays "C"; only the environment's is asked.
+    const locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return false;
+    const char* codeset = ::nl_langinfo_l(CODESET, loc);
+    const bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    ::freelocale(loc);
+    return utf8;
+}
+
+char32_t quadrantChar(unsigned mask) { return quadrantChars[mask & 15]; }
+
+char32_t glyphFor(char32_t c, GlyphSet glyphs)
+{
+    if (glyphs == GlyphSet::Unicode || c < 0x80) return c;
+    const std::optional<unsigned> mask = quadrantMask(c);
+    if (glyphs == GlyphSet::HalfBlocks) return mask ? halfBlockFor(*mask) : c;
+    if (mask) return static_cast<unsigned char>(asciiOfQuadrants[*mask]);
+    if (const auto code = unicodeToCp437(c)) return static_cast<unsigned char>(asciiOfCp437[*code]);
+    return U'?';
+}
+
+int nearestPcColour(Rgb rgb)
+{
+    auto sq = [](int d) { return d * d; };
+    int best = 0, bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = colourRgb(i);
+        const int d = sq(c.r - rgb.r) + sq(c.g - rgb.g) + sq(c.b - rgb.b);
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int terminalColourOf(int pcColour)
+{
+    // The PC counts blue, green, red from bit 0; terminals red, green, blue.
+    return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2) | (pcColour & 8);
+}
+
+} // namespace acidbase::terminal

@@ -1,0 +1,412 @@
+#include "hosts/terminal/pixel_pictures.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#ifdef ACIDBASE_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace acidbase::terminal {
+namespace {
+
+constexpr int W = Screen::width, H = Screen::height;
+
+void number(std::string& out, long n) { out += std::to_string(n); }
+
+struct Rect {
+    int x0 = W, y0 = H, x1 = 0, y1 = 0;  // x1, y1 past the end
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The smallest rectangle holding every pixel that differs.
+Rect changedRect(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    Rect r;
+    for (int y = 0; y < H; ++y) {
+        const auto* pa = a.data() + static_cast<std::size_t>(y) * W;
+        const auto* pb = b.data() + static_cast<std::size_t>(y) * W;
+        if (std::equal(pa, pa + W, pb)) continue;
+        r.y0 = std::min(r.y0, y);
+        r.y1 = y + 1;
+        int x = 0;
+        while (pa[x] == pb[x]) ++x;
+        int last = W - 1;
+        while (pa[last] == pb[last]) --last;
+        r.x0 = std::min(r.x0, x);
+        r.x1 = std::max(r.x1, last + 1);
+    }
+    return r;
+}
+
+// RGB bytes of a rectangle of the picture, each pixel `zoom` x `zoom`.
+std::vector<std::uint8_t> rgbOf(const IndexedPicture& p, const Rect& r, int zoom)
+{
+    const int w = (r.x1 - r.x0) * zoom, h = (r.y1 - r.y0) * zoom;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 3);
+    std::size_t at = 0;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+    for (int y = r.y0; y < r.y1; ++y) {
+        std::size_t k = 0;
+        for (int x = r.x0; x < r.x1; ++x) {
+            const Rgb c = p.colours[p.pixels[static_cast<std::size_t>(y) * W + x] & 15u];
+            for (int i = 0; i < zoom; ++i) {
+                row[k++] = c.r;
+                row[k++] = c.g;
+                row[k++] = c.b;
+            }
+        }
+        for (int i = 0; i < zoom; ++i) {
+            std::copy(row.begin(), row.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+            at += row.size();
+        }
+    }
+    return out;
+}
+
+// The payload compressed where zlib is there; `compressed` says whether.
+std::vector<std::uint8_t> pack(std::vector<std::uint8_t> raw, bool& compressed)
+{
+    compressed = false;
+#ifdef ACIDBASE_HAVE_ZLIB
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> out(size);
+    // The fastest level: the pictures are flat colours, and the time is the
+    // program's own.
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 1) == Z_OK) {
+        out.resize(size);
+        compressed = true;
+        return out;
+    }
+#endif
+    return raw;
+}
+
+// A graphics command with its payload, in chunks of the size the protocol allows.
+void kittyCommand(std::string& out, std::string_view keys, const std::vector<std::uint8_t>& payload, std::string_view continuation = {})
+{
+    const std::string data = base64(payload.data(), payload.size());
+    constexpr std::size_t chunk = 4096;
+    std::size_t at = 0;
+    bool first = true;
+    do {
+        const std::size_t n = std::min(chunk, data.size() - at);
+        const bool more = at + n < data.size();
+        out += "\x1b_G";
+        if (first) {
+            out += keys;
+            if (more) out += ",m=1";
+        } else {
+            out += continuation;
+            out += more ? "m=1" : "m=0";
+        }
+        out += ';';
+        out.append(data, at, n);
+        out += "\x1b\\";
+        at += n;
+        first = false;
+    } while (at < data.size());
+}
+
+int percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
+
+} // namespace
+
+PixelFit fitPicture(int cellWidth, int cellHeight, int columns, int rows)
+{
+    PixelFit f;
+    f.width = W;
+    f.height = H;
+    if (cellWidth <= 0 || cellHeight <= 0 || columns <= 0 || rows <= 0) {
+        f.columns = columns;
+        return f;
+    }
+    const int roomW = cellWidth * columns, roomH = cellHeight * rows;
+    f.zoom = std::min(roomW / W, roomH / H);
+    if (f.zoom >= 1) {
+        f.width = W * f.zoom;
+        f.height = H * f.zoom;
+        return f;
+    }
+    // Whichever side is tighter fills its cells.
+    if (static_cast<long>(roomW) * H <= static_cast<long>(roomH) * W) {
+        f.columns = columns;
+    } else {
+        f.rows = rows;
+    }
+    return f;
+}
+
+IndexedPicture indexedPicture(const Screen& screen)
+{
+    IndexedPicture p;
+    p.pixels = screen.pixels();
+    for (int i = 0; i < 16; ++i) p.colours[static_cast<std::size_t>(i)] = screen.shownColour(i);
+    return p;
+}
+
+std::string base64(const std::uint8_t* bytes, std::size_t size)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned v = (bytes[i] << 16u) | (bytes[i + 1] << 8u) | bytes[i + 2];
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += digits[v & 63];
+    }
+    if (i + 1 == size) {
+        const unsigned v = bytes[i] << 16u;
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == size) {
+        const unsigned v = (bytes[i] << 16u) | (bytes[i + 1] << 8u);
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+void KittyPicture::setCellSize(int width, int height)
+{
+    if (width == cellWidth_ && height == cellHeight_) return;
+    cellWidth_ = width;
+    cellHeight_ = height;
+    shown_ = false;
+}
+
+std::string KittyPicture::update(const IndexedPicture& picture)
+{
+    if (shown_ && picture == sent_) return {};
+    const PixelFit fit = fitPicture(cellWidth_, cellHeight_, Screen::columns, Screen::rows);
+    const int zoom = std::max(fit.zoom, 1);
+    std::string out = "\x1b" "7";
+    bool compressed = false;
+    if (!shown_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size()) {
+        // The whole picture, placed at the top left cell; the cursor stays.
+        const auto data = pack(rgbOf(picture, Rect{0, 0, W, H}, zoom), compressed);
+        out += "\x1b[1;1H";
+        if (shown_) out += "\x1b_Ga=d,d=I,i=" + std::to_string(imageId) + ",q=2\x1b\\";
+        std::string keys = "a=T,i=" + std::to_string(imageId) + ",p=1,f=24,s=";
+        number(keys, W * zoom);
+        keys += ",v=";
+        number(keys, H * zoom);
+        if (fit.zoom == 0 && fit.columns > 0) keys += ",c=" + std::to_string(fit.columns);
+        if (fit.zoom == 0 && fit.rows > 0) keys += ",r=" + std::to_string(fit.rows);
+        if (compressed) keys += ",o=z";
+        keys += ",C=1,q=2";
+        kittyCommand(out, keys, data);
+    } else {
+        // The rectangle that changed, written into the image's frame.
+        const Rect r = changedRect(sent_.pixels, picture.pixels);
+        const auto data = pack(rgbOf(picture, r, zoom), compressed);
+        std::string keys = "a=f,i=" + std::to_string(imageId) + ",r=1,x=";
+        number(keys, r.x0 * zoom);
+        keys += ",y=";
+        number(keys, r.y0 * zoom);
+        keys += ",s=";
+        number(keys, (r.x1 - r.x0) * zoom);
+        keys += ",v=";
+        number(keys, (r.y1 - r.y0) * zoom);
+        keys += ",f=24,X=1";
+        if (compressed) keys += ",o=z";
+        keys += ",q=2";
+        // The frame edit's later chunks say again what they are.
+        kittyCommand(out, keys, data, "a=f,r=1,q=2,");
+    }
+    out += "\x1b" "8";
+    sent_ = picture;
+    shown_ = true;
+    return out;
+}
+
+std::string KittyPicture::remove()
+{
+    if (!shown_) return {};
+    shown_ = false;
+    return "\x1b_Ga=d,d=I,i=" + std::to_string(imageId) + ",q=2\x1b\\";
+}
+
+void SixelPicture::setGeometry(int cellWidth, int cellHeight, int columns, int rows)
+{
+    // One row is kept free below the picture.
+    const PixelFit fit = fitPicture(cellWidth, cellHeight, columns, rows - 1);
+    if (cellWidth == cellWidth_ && cellHeight == cellHeight_ && fit.zoom == fit_.zoom) return;
+    cellWidth_ = cellWidth;
+    cellHeight_ = cellHeight;
+    fit_ = fit;
+    shown_ = false;
+}
+
+std::string SixelPicture::update(const IndexedPicture& picture)
+{
+    if (!fits() || (shown_ && picture == sent_)) return {};
+    const bool all = !shown_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size();
+    const int zoom = fit_.zoom;
+    const int strips = (fit_.height + cellHeight_ - 1) / cellHeight_;
+    std::string out;
+    for (int s = 0; s < strips; ++s) {
+        // The screen rows the strip shows.
+        const int first = s * cellHeight_ / zoom;
+        const int last = std::min(H, ((s + 1) * cellHeight_ + zoom - 1) / zoom);
+        const auto from = static_cast<std::ptrdiff_t>(first) * W, to = static_cast<std::ptrdiff_t>(last) * W;
+        if (!all && std::equal(picture.pixels.begin() + from, picture.pixels.begin() + to, sent_.pixels.begin() + from)) continue;
+        strip(out, picture, s);
+    }
+    sent_ = picture;
+    shown_ = true;
+    return out;
+}
+
+void SixelPicture::strip(std::string& out, const IndexedPicture& picture, int index) const
+{
+    const int zoom = fit_.zoom;
+    const int width = fit_.width;
+    const int top = index * cellHeight_;
+    const int height = std::min(cellHeight_, fit_.height - top);
+    // At the strip's row, with the cursor put back afterwards; pixels of
+    // no colour (below the strip in its last band) are left as they are.
+    out += "\x1b" "7\x1b[";
+    number(out, index + 1);
+    out += ";1H\x1bP0;1;0q\"1;1;";
+    number(out, width);
+    out += ';';
+    number(out, height);
+    std::array<bool, 16> used{};
+    for (int y = top / zoom; y <= (top + height - 1) / zoom; ++y) {
+        for (int x = 0; x < W; ++x) used[picture.pixels[static_cast<std::size_t>(y) * W + x] & 15u] = true;
+    }
+    for (int c = 0; c < 16; ++c) {
+        if (!used[static_cast<std::size_t>(c)]) continue;
+        const Rgb rgb = picture.colours[static_cast<std::size_t>(c)];
+        out += '#';
+        number(out, c);
+        out += ";2;";
+        number(out, percent(rgb.r));
+        out += ';';
+        number(out, percent(rgb.g));
+        out += ';';
+        number(out, percent(rgb.b));
+    }
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(16) * W);
+    for (int band = 0; band < height; band += 6) {
+        std::fill(bits.begin(), bits.end(), 0);
+        std::array<bool, 16> inBand{};
+        for (int k = 0; k < 6 && band + k < height; ++k) {
+            const int y = (top + band + k) / zoom;
+            const auto* row = picture.pixels.data() + static_cast<std::size_t>(y) * W;
+            for (int x = 0; x < W; ++x) {
+                const auto c = static_cast<std::size_t>(row[x] & 15u);
+                bits[c * W + static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1u << k);
+                inBand[c] = true;
+            }
+        }
+        if (band > 0) out += '-';
+        bool firstColour = true;
+        for (std::size_t c = 0; c < 16; ++c) {
+            if (!inBand[c]) continue;
+            if (!firstColour) out += '$';
+            firstColour = false;
+            out += '#';
+            number(out, static_cast<long>(c));
+            const auto* b = bits.data() + c * W;
+            // Runs of one sixel, each screen pixel `zoom` wide; the blank
+            // tail is left out.
+            int end = W;
+            while (end > 0 && b[end - 1] == 0) --end;
+            for (int x = 0; x < end;) {
+                int run = x + 1;
+                while (run < end && b[run] == b[x]) ++run;
+                const int n = (run - x) * zoom;
+                const char ch = static_cast<char>(63 + b[x]);
+                if (n >= 4) {
+                    out += '!';
+                    number(out, n);
+                    out += ch;
+                } else {
+                    out.append(static_cast<std::size_t>(n), ch);
+                }
+                x = run;
+            }
+        }
+    }
+    (void)width;
+    out += "\x1b\\\x1b" "8";
+}
+
+void PixelScreen::setGeometry(int columns, int rows, int cellWidth, int cellHeight)
+{
+    columns_ = columns;
+    rows_ = rows;
+    kitty_.setCellSize(cellWidth, cellHeight);
+    sixel_.setGeometry(cellWidth, cellHeight, columns, rows);
+}
+
+bool PixelScreen::fits() const
+{
+    if (columns_ < Screen::columns || rows_ < Screen::rows) return false;
+    return method_ == PixelMethod::Kitty || sixel_.fits();
+}
+
+bool PixelScreen::drawsPixels(ScreenMode mode) const { return mode == ScreenMode::Graphics && fits(); }
+
+void PixelScreen::invalidate()
+{
+    kitty_.invalidate();
+    sixel_.invalidate();
+    haveVersion_ = false;
+}
+
+std::string PixelScreen::leave(ScreenMode mode, std::string_view clearScreen)
+{
+    cleared_ = false;
+    if (drawsPixels(mode)) return {};
+    haveVersion_ = false;
+    due_ = forever;
+    if (kitty_.shown()) return kitty_.remove();
+    if (sixel_.shown()) {
+        sixel_.invalidate();
+        cleared_ = true;
+        return std::string(clearScreen);
+    }
+    return {};
+}
+
+std::string PixelScreen::update(const Screen& screen, Nanos now)
+{
+    if (!drawsPixels(screen.mode())) return {};
+    if (haveVersion_ && screen.version() == version_) return {};
+    // The budget fills at its rate up to a burst; a frame may take it below
+    // nothing, and the next waits until it is above again.
+    if (now > lastRefill_) {
+        const double seconds = std::chrono::duration<double>(now - lastRefill_).count();
+        tokens_ = std::min(burst_, tokens_ + seconds * rate_);
+        lastRefill_ = now;
+    }
+    if (tokens_ <= 0) {
+        const auto wait = std::chrono::duration<double>(-tokens_ / rate_ + 0.001);
+        due_ = now + std::chrono::duration_cast<Nanos>(wait);
+        return {};
+    }
+    due_ = forever;
+    const IndexedPicture picture = indexedPicture(screen);
+    std::string out = method_ == PixelMethod::Kitty ? kitty_.update(picture) : sixel_.update(picture);
+    tokens_ -= static_cast<double>(out.size());
+    version_ = screen.version();
+    haveVersion_ = true;
+    return out;
+}
+
+std::string PixelScreen::remove()
+{
+    haveVersion_ = false;
+    return kitty_.remove();
+}
+
+} // namespace acidbase::terminal

@@ -1,0 +1,355 @@
+// The page's side of the web host: canvas, keys, waits, sound, the mirrored
+// text and the end of the tutorial. Runs before the program starts.
+var acidbasePage = (function () {
+  'use strict';
+  const W = 640, H = 350;
+  const page = {
+    waiting: null,        // 'key' or 'time' while the program sleeps
+    phase: 0,             // blink phase of the last picture drawn
+    draws: 0, drawnPixels: 0,
+    hasEnded: false, status: null,
+    audio: { state: 'off' },
+  };
+  const $ = (id) => document.getElementById(id);
+  const screenEl = $('screen'), canvas = $('picture'), linesEl = $('lines');
+  const ctx = canvas.getContext('2d', { alpha: false });
+  // The picture at its own size; the canvas shows it enlarged by whole pixels.
+  const source = document.createElement('canvas');
+  source.width = W; source.height = H;
+  const sourceCtx = source.getContext('2d', { alpha: false });
+  page.source = source;
+  let zoomX = 0, zoomY = 0, startMs = 0;
+
+  // --- Picture --------------------------------------------------------------
+  function copyToCanvas(x, y, w, h) {
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(source, x, y, w, h, x * zoomX, y * zoomY, w * zoomX, h * zoomY);
+  }
+  function layout() {
+    // Letterboxed at 4:3 in the space the page gives; the last fraction of
+    // a pixel is left to the browser's smooth scaling.
+    const r = screenEl.getBoundingClientRect();
+    let w = r.width, h = r.height;
+    if (w * 3 > h * 4) w = h * 4 / 3; else h = w * 3 / 4;
+    w = Math.max(1, Math.floor(w)); h = Math.max(1, Math.floor(h));
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    const dpr = window.devicePixelRatio || 1;
+    const zx = Math.max(1, Math.ceil(w * dpr / W)), zy = Math.max(1, Math.ceil(h * dpr / H));
+    if (zx !== zoomX || zy !== zoomY) {
+      zoomX = zx; zoomY = zy;
+      canvas.width = W * zx; canvas.height = H * zy;
+      copyToCanvas(0, 0, W, H);
+    }
+  }
+  page.draw = function (rgba, x, y, w, h, phase) {
+    sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
+    copyToCanvas(x, y, w, h);
+    page.phase = phase;
+    if (page.draws === 0) page.firstDrawAt = performance.now();
+    page.draws++;
+    page.drawnPixels += w * h;
+  };
+
+  // --- Text for screen readers ----------------------------------------------
+  const rows = [];
+  for (let i = 0; i < 25; i++) {
+    const d = document.createElement('div');
+    linesEl.appendChild(d);
+    rows.push(d);
+  }
+  page.textRow = function (row, text) { rows[row - 1].textContent = text; };
+  page.text = () => rows.map((d) => d.textContent);
+
+  // --- Keys and waits -------------------------------------------------------
+  const events = [];
+  let wake = null;
+  page.start = function (ms) { startMs = ms; };
+  page.takeEvents = function (into, capacity) {
+    let text = '';
+    while (events.length && lengthBytesUTF8(text + events[0] + '\n') < capacity) text += events.shift() + '\n';
+    return text ? stringToUTF8(text, into, capacity) : 0;
+  };
+  page.sleep = function (ms, forKey, wakeUp) {
+    if (events.length) { wakeUp(); return; }
+    let timer = null;
+    page.waiting = forKey ? 'key' : 'time';
+    wake = function () {
+      if (wake === null) return;
+      wake = null;
+      if (timer !== null) clearTimeout(timer);
+      page.waiting = null;
+      wakeUp();
+    };
+    // A background tab may run the timer late: the program takes the time
+    // from the clock when it wakes, so a late wake shortens nothing.
+    if (ms >= 0) timer = setTimeout(wake, ms);
+  };
+  function keyDown(e) {
+    startAudio();
+    if (page.hasEnded) return;
+    // The system's own shortcuts (Cmd on a Mac) stay the system's.
+    if (e.metaKey) return;
+    e.preventDefault();
+    const altGraph = e.getModifierState && e.getModifierState('AltGraph');
+    const flags = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0) | (altGraph ? 8 : 0) | (e.repeat ? 16 : 0);
+    const chars = Array.from(e.key);
+    const ch = chars.length === 1 ? chars[0].codePointAt(0) : 0;
+    events.push(flags + ' ' + ch + ' ' + e.code);
+    // Woken after the handler, not inside it.
+    if (wake) queueMicrotask(() => { if (wake) wake(); });
+  }
+  canvas.addEventListener('keydown', keyDown);
+  function focusPicture() { if (!page.hasEnded) canvas.focus({ preventScroll: true }); }
+  document.addEventListener('pointerdown', (e) => {
+    startAudio();
+    if (e.target !== $('fullscreen') && e.target !== $('handouts')) { focusPicture(); e.preventDefault(); }
+  });
+
+  // --- Full screen ----------------------------------------------------------
+  page.toggleFullscreen = function () {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (screenEl.requestFullscreen) screenEl.requestFullscreen().catch(() => {});
+  };
+  $('fullscreen').addEventListener('click', () => { page.toggleFullscreen(); focusPicture(); });
+  new ResizeObserver(layout).observe(screenEl);
+  layout();
+
+  // --- Handouts -------------------------------------------------------------
+  // Every lesson page's pictures and lessons.md, as the native --export
+  // writes them, made by the program's own export code and zipped here: the
+  // pictures become PNG through a canvas, the zip stores them as they are.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    for (let k = 0; k < 8; k++) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  function zipOf(files) {
+    const parts = [], central = [];
+    let offset = 0;
+    const header = (size) => new DataView(new ArrayBuffer(size));
+    for (const f of files) {
+      const name = new TextEncoder().encode(f.name), crc = crc32(f.bytes);
+      // Version 2.0, no flags, stored, 1980-01-01 00:00.
+      const fill = (v, at) => {
+        v.setUint16(at, 20, true); v.setUint16(at + 2, 0, true); v.setUint16(at + 4, 0, true);
+        v.setUint16(at + 6, 0, true); v.setUint16(at + 8, 0x21, true);
+        v.setUint32(at + 10, crc, true); v.setUint32(at + 14, f.bytes.length, true); v.setUint32(at + 18, f.bytes.length, true);
+        v.setUint16(at + 22, name.length, true);
+      };
+      const local = header(30);
+      local.setUint32(0, 0x04034B50, true); fill(local, 4);
+      parts.push(new Uint8Array(local.buffer), name, f.bytes);
+      const entry = header(46);
+      entry.setUint32(0, 0x02014B50, true); entry.setUint16(4, 20, true); fill(entry, 6);
+      entry.setUint32(42, offset, true);
+      central.push(new Uint8Array(entry.buffer), name);
+      offset += 30 + name.length + f.bytes.length;
+    }
+    const size = central.reduce((n, b) => n + b.length, 0);
+    const end = header(22);
+    end.setUint32(0, 0x06054B50, true);
+    end.setUint16(8, files.length, true); end.setUint16(10, files.length, true);
+    end.setUint32(12, size, true); end.setUint32(16, offset, true);
+    return new Blob(parts.concat(central, [new Uint8Array(end.buffer)]), { type: 'application/zip' });
+  }
+  function pngOf(pointer, w, h) {
+    const c = document.createElement('canvas');
+    c.width = w; c.height = h;
+    // Copied out at once: the program's memory may move.
+    c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, w * h * 4).slice(), w, h), 0, 0);
+    return new Promise((resolve, reject) =>
+      c.toBlob((b) => (b ? b.arrayBuffer().then((a) => resolve(new Uint8Array(a)), reject) : reject(new Error('no PNG'))), 'image/png'));
+  }
+  // (Written without async functions and destructuring, which Emscripten's
+  // own JavaScript tools do not read.)
+  page.handouts = function () {
+    const count = _acidbase_handout_pages();
+    if (count < 0) return Promise.reject(new Error('the lessons could not be run for the handouts'));
+    const files = [];
+    let done = Promise.resolve();
+    for (let i = 0; i < count; i++) {
+      for (let large = 0; large <= 1; large++) {
+        done = done.then(() => {
+          const name = UTF8ToString(_acidbase_handout_name(i, large));
+          return pngOf(_acidbase_handout_picture(i, large), large ? 1280 : W, large ? 960 : H)
+            .then((bytes) => { files.push({ name: name, bytes: bytes }); });
+        });
+      }
+    }
+    return done.then(() => {
+      files.push({ name: 'lessons.md', bytes: new TextEncoder().encode(UTF8ToString(_acidbase_handout_markdown())) });
+      return zipOf(files);
+    }).finally(() => _acidbase_handout_done());
+  };
+  $('handouts').addEventListener('click', () => {
+    const button = $('handouts');
+    button.disabled = true;
+    page.handouts().then((zip) => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(zip);
+      a.download = 'acidbase-handouts.zip';
+      a.click();
+      setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+    }).catch((e) => console.error('acidbase: ' + e.message)).finally(() => { button.disabled = false; focusPicture(); });
+  });
+
+  // --- Sound ----------------------------------------------------------------
+  // The worklet plays the samples the program renders from the speaker
+  // schedule, each at its place on the audio clock; silence elsewhere.
+  const workletSource = `
+class Speaker extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.chunks = [];
+    this.recorded = null;
+    this.port.onmessage = (e) => {
+      const m = e.data;
+      if (m.samples) {
+        // What comes from 'first' on replaces what was sent before.
+        const kept = [];
+        for (const c of this.chunks) {
+          if (c.first >= m.first) continue;
+          kept.push(c.first + c.samples.length > m.first ? { first: c.first, samples: c.samples.subarray(0, m.first - c.first) } : c);
+        }
+        kept.push({ first: m.first, samples: m.samples });
+        this.chunks = kept;
+      } else if (m.record === true) {
+        this.recorded = [];
+      } else if (m.record === false) {
+        this.port.postMessage({ recorded: this.recorded || [] });
+        this.recorded = null;
+      }
+    };
+  }
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    const n = out.length, f0 = currentFrame;
+    out.fill(0);
+    let sounding = false;
+    for (const c of this.chunks) {
+      const from = Math.max(f0, c.first), to = Math.min(f0 + n, c.first + c.samples.length);
+      for (let f = from; f < to; f++) { out[f - f0] = c.samples[f - c.first] / 32768; sounding = true; }
+    }
+    this.chunks = this.chunks.filter((c) => c.first + c.samples.length > f0 + n);
+    if (this.recorded && sounding) this.recorded.push({ frame: f0, samples: Float32Array.from(out) });
+    for (let ch = 1; ch < outputs[0].length; ch++) outputs[0][ch].set(out);
+    return true;
+  }
+}
+registerProcessor('acidbase-speaker', Speaker);
+`;
+  // Margin between the clock and the samples the worklet plays, so that
+  // samples sent the moment a tone is queued are in time.
+  const leadMs = 30;
+  let audioCtx = null, node = null, zeroMs = NaN;
+  function showNotice(why) {
+    const n = $('nosound');
+    n.textContent = 'No sound: ' + why + '.';
+    n.hidden = false;
+  }
+  function noSound(why) {
+    page.audio.state = 'none';
+    showNotice(why);
+  }
+  function startAudio() {
+    if (page.audio.state !== 'off') return;
+    page.audio.state = 'starting';
+    const AC = window.AudioContext || window.webkitAudioContext;
+    if (!AC || typeof AudioWorkletNode === 'undefined') { noSound('this browser has no audio worklets'); return; }
+    try {
+      audioCtx = new AC({ latencyHint: 'interactive' });
+    } catch (err) { noSound('the browser gave no audio output'); return; }
+    if (!audioCtx.audioWorklet) { noSound('this page is not served over a secure connection or from localhost'); return; }
+    const url = URL.createObjectURL(new Blob([workletSource], { type: 'application/javascript' }));
+    // A browser without an audio output may never start it: say so meanwhile.
+    const stalled = setTimeout(() => {
+      if (page.audio.state === 'starting') showNotice('the browser has not started its audio output');
+    }, 3000);
+    audioCtx.audioWorklet.addModule(url).then(() => {
+      node = new AudioWorkletNode(audioCtx, 'acidbase-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+      node.port.onmessage = (e) => { if (e.data.recorded && page.audio.onRecorded) page.audio.onRecorded(e.data.recorded); };
+      node.connect(audioCtx.destination);
+      return audioCtx.resume();
+    }).then(() => {
+      clearTimeout(stalled);
+      $('nosound').hidden = true;
+      page.audio.state = 'on';
+      pauseWhenQuiet(0);
+      // Let the program send what it has queued already.
+      if (wake) wake();
+    }).catch(() => noSound('the audio worklet did not start'));
+  }
+  page.audioRate = () => (audioCtx ? audioCtx.sampleRate : 0);
+  page.audioZeroMs = function () {
+    if (page.audio.state !== 'on') return NaN;
+    if (audioCtx.state !== 'running' && !Number.isNaN(zeroMs)) return zeroMs;  // paused: its clock stands still
+    // The console time at the audio clock's frame 0, kept while the two
+    // clocks agree, moved when they drift apart.
+    const lead = leadMs + (audioCtx.baseLatency || 0) * 1000;
+    const expected = (performance.now() - startMs) - audioCtx.currentTime * 1000 - lead;
+    if (!(Math.abs(expected - zeroMs) < 40)) zeroMs = expected;
+    return zeroMs;
+  };
+  // While nothing sounds the audio is paused, as a device would be. Its
+  // clock stops meanwhile, so on resuming it is put on the console clock
+  // again and the program, woken, sends its samples anew.
+  let quietTimer = null, resuming = false;
+  function pauseWhenQuiet(endMs) {
+    if (quietTimer !== null) clearTimeout(quietTimer);
+    quietTimer = setTimeout(() => {
+      quietTimer = null;
+      if (audioCtx.state === 'running') audioCtx.suspend().catch(() => {});
+    }, Math.max(0, endMs - (performance.now() - startMs)) + 500);
+  }
+  page.audioPost = function (first, samples) {
+    if (!node) return;
+    if (audioCtx.state !== 'running') {
+      if (!resuming) {
+        resuming = true;
+        audioCtx.resume().then(() => {
+          resuming = false;
+          zeroMs = NaN;
+          if (wake) wake();
+        }).catch(() => { resuming = false; });
+      }
+      return;
+    }
+    pauseWhenQuiet(zeroMs + ((first + samples.length) / audioCtx.sampleRate) * 1000);
+    node.port.postMessage({ first, samples }, [samples.buffer]);
+  };
+  page.audio.record = function (on) { if (node) node.port.postMessage({ record: on }); };
+
+  // --- The end --------------------------------------------------------------
+  page.ended = function (status) {
+    page.hasEnded = true;
+    page.status = status;
+    page.waiting = null;
+    screenEl.hidden = true;
+    $('note').hidden = true;
+    const end = $('ended');
+    end.hidden = false;
+    $('again').focus();
+    if (audioCtx) audioCtx.close().catch(() => {});
+  };
+  $('again').addEventListener('click', () => location.reload());
+
+  focusPicture();
+  window.acidbasePage = page;
+  return page;
+})();
+
+// The page's address sets the options, as the command line does natively:
+// ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and
+// ?blink=0 shows blinking text steadily.
+Module['arguments'] = (function () {
+  const params = new URLSearchParams(location.search);
+  const args = [];
+  if (params.has('pace')) args.push('--pace', params.get('pace'));
+  if (params.get('blink') === '0') args.push('--no-blink');
+  return args;
+})();

@@ -1,0 +1,91 @@
+// The program's start in a web page: the tutorial on the page's host. The
+// page turns its address's options (?pace=2&blink=0) into arguments, and
+// builds the handouts from the pages and texts these functions give it.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/lesson_pages.hpp"
+#include "export/lessons_markdown.hpp"
+#include "export/pictures.hpp"
+#include "hosts/web/web_host.hpp"
+#include "shell/shell.hpp"
+
+namespace {
+
+acidbase::ConsoleOptions options;
+
+// The handouts being built: the pages, and the last name, picture or text
+// handed out, which stays valid until the next call.
+std::vector<acidbase::LessonPage> pages;
+std::string text;
+std::vector<std::uint8_t> rgba;
+
+} // namespace
+
+extern "C" {
+
+// Runs the lessons on a virtual clock for their pages; how many there are,
+// or -1 if they could not be run.
+EMSCRIPTEN_KEEPALIVE int acidbase_handout_pages()
+{
+    try {
+        pages = acidbase::lessonPages(options);
+    } catch (const std::exception&) {
+        pages.clear();
+        return -1;
+    }
+    return static_cast<int>(pages.size());
+}
+
+// The file name of page `i`'s picture, 640x350 or 1280x960.
+EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_name(int i, int large)
+{
+    text = acidbase::pictureFileName(pages.at(static_cast<std::size_t>(i)), large != 0);
+    return text.c_str();
+}
+
+// Page `i`'s picture as RGBA: 640x350, or 1280x960 when `large`.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* acidbase_handout_picture(int i, int large)
+{
+    acidbase::RgbImage image = acidbase::screenImage(pages.at(static_cast<std::size_t>(i)).screen);
+    if (large != 0) image = acidbase::fourThirdsImage(image);
+    rgba.resize(image.rgb.size() / 3 * 4);
+    for (std::size_t p = 0, q = 0; p < image.rgb.size(); p += 3, q += 4) {
+        rgba[q] = image.rgb[p];
+        rgba[q + 1] = image.rgb[p + 1];
+        rgba[q + 2] = image.rgb[p + 2];
+        rgba[q + 3] = 255;
+    }
+    return rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_markdown()
+{
+    text = acidbase::lessonsMarkdown(pages);
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void acidbase_handout_done()
+{
+    pages = {};
+    text = {};
+    rgba = {};
+}
+
+} // extern "C"
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--no-blink") options.steadyBlink = true;
+        // A pace the page cannot read leaves the lesson's own.
+        if (arg == "--pace" && i + 1 < argc) options.pace = acidbase::readPace(argv[++i]).value_or(1);
+    }
+    return acidbase::web::runInBrowser([](acidbase::Host& host) { return acidbase::runTutorial(host, options); });
+}

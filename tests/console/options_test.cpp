@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "console/console.hpp"
+#include "hosts/headless/headless_host.hpp"
+#include "support/harness.hpp"
+
+namespace acidbase::test {
+namespace {
+
+TEST(Pace, EveryWaitRestAndToneLastsPaceTimesAsLong)
+{
+    for (const int pace : {1, 2, 10}) {
+        headless::HeadlessHost host;
+        Console console(host, {.pace = pace});
+        console.speaker().keepLog(true);
+        console.sleepSeconds(5);
+        EXPECT_EQ(ticksAt(host.now()), 91 * pace) << pace;
+        const std::int64_t start = stepsAt(host.now());
+        console.tone(50, 2);
+        EXPECT_EQ(stepsAt(host.now()), start) << "a tone still returns at once";
+        console.restTwentieth();
+        const auto log = console.speaker().log();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0], (SoundItem{start, start + 66 * pace, 50})) << pace;
+        EXPECT_EQ(log[1], (SoundItem{start + 66 * pace, start + 126 * pace, 0})) << pace;
+        // The rest ends as it does at the lesson's pace, stretched: once no
+        // more than `pace` steps are left.
+        EXPECT_EQ(stepsAt(host.now()), start + 126 * pace - pace) << pace;
+    }
+}
+
+TEST(Pace, AKeyStillEndsASlowWaitAtOnce)
+{
+    headless::HeadlessHost host;
+    Console console(host, {.pace = 10});
+    host.pressAt(seconds(2), " ");
+    console.sleepSeconds(8);
+    EXPECT_EQ(host.now(), seconds(2));
+    EXPECT_EQ(console.readKey(), " ");
+}
+
+TEST(SteadyBlink, BlinkingTextIsShownSteadilyBrighterAndUnderlined)
+{
+    struct Case {
+        int foreground;
+        bool steady;
+        TextCell letter, blank;
+    };
+    const Case table[] = {
+        {20, false, {'A', 4, 0, true, false}, {' ', 4, 0, true, false}},
+        {20, true, {'A', 12, 0, false, true}, {' ', 12, 0, false, false}},
+        {26, true, {'A', 10, 0, false, true}, {' ', 10, 0, false, false}},
+        {30, true, {'A', 14, 0, false, true}, {' ', 14, 0, false, false}},
+        {14, true, {'A', 14, 0, false, false}, {' ', 14, 0, false, false}},
+    };
+    for (const Case& c : table) {
+        Screen screen;
+        screen.setSteadyBlink(c.steady);
+        screen.setColor(c.foreground, 8);
+        screen.clear();
+        EXPECT_EQ(screen.cell(10, 10), c.blank) << c.foreground << " cleared";
+        screen.printText("A ");
+        EXPECT_EQ(screen.cell(1, 1), c.letter) << c.foreground;
+        EXPECT_EQ(screen.cell(1, 2), c.blank) << c.foreground << " a written blank";
+    }
+}
+
+} // namespace
+} // namespace acidbase::test

@@ -1,0 +1,507 @@
+#include "hosts/terminal/pixel_pictures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef ACIDBASE_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace acidbase::terminal {
+namespace {
+
+constexpr int W = Screen::width, H = Screen::height;
+
+// A graphics page: border, a filled label, text, on dark blue.
+IndexedPicture diagramPage()
+{
+    Screen s;
+    s.setMode(ScreenMode::Graphics);
+    s.setColor(15, 8);
+    s.drawBox(0, 0, 639, 349, 14);
+    s.drawBox(100, 60, 540, 300, 10);
+    s.locate(2, 22);
+    s.printText("pH 7.4, bicarbonate 24 mmol/l");
+    s.drawFigure("BM320,175C12U20L30");
+    return indexedPicture(s);
+}
+
+// A traced step: three pixels of light red.
+IndexedPicture traced(IndexedPicture p)
+{
+    for (int i = 0; i < 3; ++i) p.pixels[static_cast<std::size_t>((200 - i) * W + 300 + i)] = 12;
+    return p;
+}
+
+struct Canvas {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    void resize(int w, int h)
+    {
+        width = w;
+        height = h;
+        pixels.assign(static_cast<std::size_t>(w) * h, Rgb{1, 2, 3});
+    }
+    Rgb& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The picture as a terminal should show it at `zoom`.
+Canvas expected(const IndexedPicture& p, int zoom)
+{
+    Canvas c;
+    c.resize(W * zoom, H * zoom);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) c.at(x, y) = p.colours[p.pixels[static_cast<std::size_t>(y / zoom) * W + x / zoom]];
+    }
+    return c;
+}
+
+std::vector<std::uint8_t> unbase64(std::string_view s)
+{
+    std::vector<std::uint8_t> out;
+    unsigned v = 0;
+    int bits = 0;
+    for (char ch : s) {
+        int d;
+        if (ch >= 'A' && ch <= 'Z') d = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z') d = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9') d = ch - '0' + 52;
+        else if (ch == '+') d = 62;
+        else if (ch == '/') d = 63;
+        else continue;
+        v = (v << 6) | static_cast<unsigned>(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>(v >> bits));
+        }
+    }
+    return out;
+}
+
+// A terminal that understands just what KittyPicture sends.
+struct KittyTerminal {
+    Canvas image;
+    bool placed = false;
+    int placedColumns = 0, placedRows = 0;
+    int commands = 0;
+    std::map<std::string, std::string> keys;
+    std::string payload;
+
+    void feed(std::string_view bytes)
+    {
+        for (std::size_t at = bytes.find("\x1b_G"); at != std::string_view::npos; at = bytes.find("\x1b_G", at)) {
+            const std::size_t end = bytes.find("\x1b\\", at);
+            ASSERT_NE(end, std::string_view::npos);
+            command(bytes.substr(at + 3, end - at - 3));
+            at = end;
+        }
+    }
+
+    void command(std::string_view body)
+    {
+        const std::size_t semi = body.find(';');
+        std::string_view control = body.substr(0, semi);
+        const bool continuation = !keys.empty();
+        if (!continuation) keys.clear();
+        std::map<std::string, std::string> these;
+        while (!control.empty()) {
+            const std::size_t comma = control.find(',');
+            const std::string_view kv = control.substr(0, comma);
+            const std::size_t eq = kv.find('=');
+            these[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));
+            control = comma == std::string_view::npos ? std::string_view{} : control.substr(comma + 1);
+        }
+        if (continuation) {
+            // Later chunks carry m; those of a frame edit say again what they
+            // are (kitty 0.26 takes them for new images otherwise).
+            EXPECT_TRUE(these.count("m"));
+            if (keys["a"] == "f") {
+                EXPECT_EQ(these["a"], "f");
+                EXPECT_EQ(these["r"], "1");
+            } else {
+                EXPECT_EQ(these.size(), 1u) << "continuation chunks carry only m";
+            }
+        } else {
+            keys = these;
+            EXPECT_EQ(keys["q"], "2") << "replies are turned off";
+        }
+        if (semi != std::string_view::npos) payload += body.substr(semi + 1);
+        if (these["m"] == "1") return;
+        run();
+        keys.clear();
+        payload.clear();
+    }
+
+    std::vector<std::uint8_t> data()
+    {
+        auto raw = unbase64(payload);
+        if (keys["o"] != "z") return raw;
+#ifdef ACIDBASE_HAVE_ZLIB
+        const std::size_t size = static_cast<std::size_t>(std::stoi(keys["s"])) * std::stoi(keys["v"]) * 3;
+        std::vector<std::uint8_t> out(size);
+        uLongf n = size;
+        EXPECT_EQ(uncompress(out.data(), &n, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+        EXPECT_EQ(n, size);
+        return out;
+#else
+        ADD_FAILURE() << "compressed without zlib";
+        return raw;
+#endif
+    }
+
+    void run()
+    {
+        ++commands;
+        const std::string a = keys["a"];
+        EXPECT_EQ(keys["i"], std::to_string(KittyPicture::imageId));
+        if (a == "d") {
+            placed = false;
+            return;
+        }
+        const int w = std::stoi(keys["s"]), h = std::stoi(keys["v"]);
+        const auto bytes = data();
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(w) * h * 3);
+        int x0 = 0, y0 = 0;
+        if (a == "T") {
+            image.resize(w, h);
+            placed = true;
+            placedColumns = keys.count("c") ? std::stoi(keys["c"]) : 0;
+            placedRows = keys.count("r") ? std::stoi(keys["r"]) : 0;
+            EXPECT_EQ(keys["C"], "1") << "the cursor stays";
+        } else {
+            ASSERT_EQ(a, "f");
+            ASSERT_TRUE(placed);
+            EXPECT_EQ(keys["r"], "1");
+            x0 = std::stoi(keys["x"]);
+            y0 = std::stoi(keys["y"]);
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t k = (static_cast<std::size_t>(y) * w + x) * 3;
+                image.at(x0 + x, y0 + y) = Rgb{bytes[k], bytes[k + 1], bytes[k + 2]};
+            }
+        }
+    }
+};
+
+TEST(PixelPictures, FitsAtASharpZoomOrScalesToTheTighterSide)
+{
+    struct Case {
+        int cw, ch, columns, rows;
+        int zoom, columnsOut, rowsOut;
+    };
+    const std::vector<Case> cases = {
+        {8, 14, 80, 25, 1, 0, 0},   {16, 28, 80, 25, 2, 0, 0}, {10, 20, 80, 25, 1, 0, 0}, {17, 40, 80, 25, 2, 0, 0},
+        {7, 15, 80, 25, 0, 80, 0},  {9, 13, 80, 25, 0, 0, 25}, {0, 0, 80, 25, 0, 80, 0},  {8, 14, 80, 24, 0, 0, 24},
+    };
+    for (const Case& c : cases) {
+        const PixelFit f = fitPicture(c.cw, c.ch, c.columns, c.rows);
+        EXPECT_EQ(f.zoom, c.zoom) << c.cw << "x" << c.ch;
+        EXPECT_EQ(f.columns, c.columnsOut) << c.cw << "x" << c.ch;
+        EXPECT_EQ(f.rows, c.rowsOut) << c.cw << "x" << c.ch;
+        if (f.zoom > 0) {
+            EXPECT_EQ(f.width, W * f.zoom);
+            EXPECT_EQ(f.height, H * f.zoom);
+        }
+    }
+}
+
+TEST(PixelPictures, KittyShowsThePageExactlyAndThenOnlyWhatChanged)
+{
+    KittyPicture k;
+    k.setCellSize(16, 28);  // room for zoom 2
+    KittyTerminal t;
+    const IndexedPicture page = diagramPage();
+    const std::string first = k.update(page);
+    t.feed(first);
+    ASSERT_TRUE(t.placed);
+    EXPECT_EQ(t.image.pixels, expected(page, 2).pixels);
+    // The cursor is put back where it was.
+    EXPECT_TRUE(first.starts_with("\x1b" "7"));
+    EXPECT_TRUE(first.ends_with("\x1b" "8"));
+
+    EXPECT_EQ(k.update(page), "");
+
+    const IndexedPicture step = traced(page);
+    const std::string edit = k.update(step);
+    t.feed(edit);
+    EXPECT_EQ(t.image.pixels, expected(step, 2).pixels);
+    EXPECT_NE(edit.find("a=f"), std::string::npos);
+    EXPECT_LT(edit.size(), 400u) << "a step sends its few pixels, not the page";
+
+    // An edit larger than one chunk.
+    IndexedPicture big = step;
+    for (int y = 50; y < 250; ++y)
+        for (int x = 50; x < 600; ++x) big.pixels[static_cast<std::size_t>(y * W + x)] = static_cast<std::uint8_t>((x * 7 + y * 3) % 16);
+    const std::string bigEdit = k.update(big);
+    EXPECT_GT(std::count(bigEdit.begin(), bigEdit.end(), '\x1b'), 4);
+    t.feed(bigEdit);
+    EXPECT_EQ(t.image.pixels, expected(big, 2).pixels);
+
+    // A new background colour sends the page again.
+    IndexedPicture blue = big;
+    blue.colours[0] = Rgb{0, 0, 170};
+    t.feed(k.update(blue));
+    EXPECT_EQ(t.image.pixels, expected(blue, 2).pixels);
+
+    // Leaving graphics mode takes it away, once.
+    t.feed(k.remove());
+    EXPECT_FALSE(t.placed);
+    EXPECT_EQ(k.remove(), "");
+    // And it comes back whole.
+    t.feed(k.update(blue));
+    EXPECT_TRUE(t.placed);
+    EXPECT_EQ(t.image.pixels, expected(blue, 2).pixels);
+}
+
+TEST(PixelPictures, KittyLetsTheTerminalScaleWhatDoesNotFit)
+{
+    KittyPicture k;
+    k.setCellSize(7, 15);
+    KittyTerminal t;
+    const IndexedPicture page = diagramPage();
+    t.feed(k.update(page));
+    EXPECT_EQ(t.image.pixels, expected(page, 1).pixels);
+    EXPECT_EQ(t.placedColumns, 80);
+    EXPECT_EQ(t.placedRows, 0);
+    // A new cell size sends it again, now sharp.
+    k.setCellSize(8, 16);
+    t.feed(k.update(page));
+    EXPECT_EQ(t.placedColumns, 0);
+    EXPECT_EQ(t.image.pixels, expected(page, 1).pixels);
+}
+
+// A terminal that understands just what SixelPicture sends.
+struct SixelTerminal {
+    int cellHeight;
+    Canvas screen;
+    int strips = 0;
+    int lowestPixelRow = 0;  // one past the lowest pixel row any sixel reached
+
+    SixelTerminal(int width, int height, int cell) : cellHeight(cell) { screen.resize(width, height); }
+
+    void feed(std::string_view bytes)
+    {
+        for (std::size_t at = bytes.find("\x1b" "7\x1b["); at != std::string_view::npos; at = bytes.find("\x1b" "7\x1b[", at)) {
+            const std::size_t h = bytes.find(";1H", at);
+            const int row = std::stoi(std::string(bytes.substr(at + 4, h - at - 4)));
+            const std::size_t q = bytes.find("\x1bP0;1;0q", h);
+            ASSERT_EQ(q, h + 3);
+            const std::size_t end = bytes.find("\x1b\\", q);
+            ASSERT_NE(end, std::string_view::npos);
+            EXPECT_EQ(bytes.substr(end + 2, 2), "\x1b" "8");
+            draw((row - 1) * cellHeight, bytes.substr(q + 8, end - q - 8));
+            ++strips;
+            at = end;
+        }
+    }
+
+    static int readNumber(std::string_view s, std::size_t& i)
+    {
+        int n = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + (s[i++] - '0');
+        return n;
+    }
+
+    void draw(int top, std::string_view s)
+    {
+        std::array<Rgb, 256> registers{};
+        int x = 0, band = 0, colour = 0;
+        std::size_t i = 0;
+        ASSERT_EQ(s[i++], '"');
+        EXPECT_EQ(readNumber(s, i), 1);
+        ++i;
+        EXPECT_EQ(readNumber(s, i), 1);  // square pixels
+        ++i;
+        readNumber(s, i);
+        ++i;
+        const int height = readNumber(s, i);
+        while (i < s.size()) {
+            const char ch = s[i++];
+            if (ch == '#') {
+                colour = readNumber(s, i);
+                if (i < s.size() && s[i] == ';') {
+                    ++i;
+                    EXPECT_EQ(readNumber(s, i), 2);
+                    std::array<int, 3> pc{};
+                    for (int& v : pc) {
+                        ++i;
+                        v = readNumber(s, i);
+                    }
+                    registers[static_cast<std::size_t>(colour)] =
+                        Rgb{static_cast<std::uint8_t>(pc[0] * 255 / 100), static_cast<std::uint8_t>(pc[1] * 255 / 100), static_cast<std::uint8_t>(pc[2] * 255 / 100)};
+                }
+            } else if (ch == '$') {
+                x = 0;
+            } else if (ch == '-') {
+                x = 0;
+                band += 6;
+            } else {
+                int n = 1;
+                char c = ch;
+                if (ch == '!') {
+                    n = readNumber(s, i);
+                    c = s[i++];
+                }
+                ASSERT_GE(c, 63);
+                ASSERT_LE(c, 126);
+                for (int k = 0; k < n; ++k, ++x) {
+                    for (int b = 0; b < 6; ++b) {
+                        if (!(((c - 63) >> b) & 1)) continue;
+                        ASSERT_LT(band + b, height) << "a sixel below the strip";
+                        const int y = top + band + b;
+                        ASSERT_LT(y, screen.height);
+                        ASSERT_LT(x, screen.width);
+                        screen.at(x, y) = registers[static_cast<std::size_t>(colour)];
+                        lowestPixelRow = std::max(lowestPixelRow, y + 1);
+                    }
+                }
+            }
+        }
+    }
+};
+
+bool closeTo(const Canvas& shown, const Canvas& want, int x0 = 0, int y0 = 0)
+{
+    for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) {
+            const Rgb a = shown.pixels[static_cast<std::size_t>(y + y0) * shown.width + x + x0];
+            const Rgb b = want.pixels[static_cast<std::size_t>(y) * want.width + x];
+            if (std::abs(a.r - b.r) > 3 || std::abs(a.g - b.g) > 3 || std::abs(a.b - b.b) > 3) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(PixelPictures, SixelShowsThePageAndResendsOnlyTheRowsThatChanged)
+{
+    struct Case {
+        int cw, ch, columns, rows, zoom;
+    };
+    for (const Case& c : std::vector<Case>{{10, 20, 80, 25, 1}, {8, 14, 80, 26, 1}, {9, 17, 160, 50, 2}}) {
+        SixelPicture p;
+        p.setGeometry(c.cw, c.ch, c.columns, c.rows);
+        ASSERT_TRUE(p.fits());
+        SixelTerminal t(c.cw * c.columns, c.ch * c.rows, c.ch);
+        const IndexedPicture page = diagramPage();
+        t.feed(p.update(page));
+        EXPECT_TRUE(closeTo(t.screen, expected(page, c.zoom))) << c.cw << "x" << c.ch;
+        // Nothing reaches the last row.
+        EXPECT_LE(t.lowestPixelRow, (c.rows - 1) * c.ch);
+        EXPECT_EQ(p.update(page), "");
+
+        const int before = t.strips;
+        const std::string step = p.update(traced(page));
+        t.feed(step);
+        EXPECT_TRUE(closeTo(t.screen, expected(traced(page), c.zoom)));
+        EXPECT_LE(t.strips - before, 2) << "a step sends the row it is in";
+        EXPECT_LT(step.size(), 2000u * static_cast<std::size_t>(c.zoom));
+    }
+}
+
+TEST(PixelPictures, SixelNeedsARowFreeBelowThePicture)
+{
+    SixelPicture p;
+    p.setGeometry(8, 14, 80, 25);
+    EXPECT_FALSE(p.fits());
+    EXPECT_EQ(p.update(diagramPage()), "");
+}
+
+Screen graphicsScreen()
+{
+    Screen s;
+    s.setMode(ScreenMode::Graphics);
+    s.setColor(15, 8);
+    s.drawBox(10, 10, 600, 300, 14);
+    return s;
+}
+
+TEST(PixelScreen, DrawsGraphicsPagesOnlyAndTakesThePictureAwayAfter)
+{
+    using namespace std::chrono_literals;
+    for (const PixelMethod method : {PixelMethod::Kitty, PixelMethod::Sixel}) {
+        PixelScreen p(method);
+        p.setGeometry(80, 26, 8, 14);
+        Screen text;
+        EXPECT_FALSE(p.drawsPixels(ScreenMode::Text));
+        EXPECT_EQ(p.leave(ScreenMode::Text, "CLEAR"), "");
+        EXPECT_EQ(p.update(text, 0s), "");
+
+        Screen g = graphicsScreen();
+        ASSERT_TRUE(p.drawsPixels(ScreenMode::Graphics));
+        EXPECT_EQ(p.leave(ScreenMode::Graphics, "CLEAR"), "");
+        EXPECT_NE(p.update(g, 0s), "");
+        EXPECT_EQ(p.update(g, 1s), "") << "an unchanged screen costs nothing";
+        g.drawBox(20, 20, 21, 20, 12);
+        EXPECT_NE(p.update(g, 2s), "");
+
+        // Back to text: the picture goes, once.
+        const std::string gone = p.leave(ScreenMode::Text, "CLEAR");
+        if (method == PixelMethod::Kitty) {
+            EXPECT_NE(gone.find("a=d"), std::string::npos);
+            EXPECT_FALSE(p.cleared());
+        } else {
+            EXPECT_EQ(gone, "CLEAR");
+            EXPECT_TRUE(p.cleared());
+        }
+        EXPECT_EQ(p.leave(ScreenMode::Text, "CLEAR"), "");
+        // A graphics page again is sent whole.
+        EXPECT_GT(p.update(g, 3s).size(), 1000u);
+    }
+}
+
+TEST(PixelScreen, TooSmallATerminalKeepsTheCellArt)
+{
+    struct Case {
+        PixelMethod method;
+        int columns, rows, cw, ch;
+        bool pixels;
+    };
+    const std::vector<Case> cases = {
+        {PixelMethod::Kitty, 80, 25, 8, 14, true},   {PixelMethod::Kitty, 80, 25, 0, 0, true},
+        {PixelMethod::Kitty, 79, 25, 10, 20, false}, {PixelMethod::Sixel, 80, 25, 10, 20, true},
+        {PixelMethod::Sixel, 80, 25, 8, 14, false},  {PixelMethod::Sixel, 80, 25, 0, 0, false},
+        {PixelMethod::Sixel, 80, 24, 10, 20, false},
+    };
+    for (const Case& c : cases) {
+        PixelScreen p(c.method);
+        p.setGeometry(c.columns, c.rows, c.cw, c.ch);
+        EXPECT_EQ(p.drawsPixels(ScreenMode::Graphics), c.pixels) << c.columns << "x" << c.rows << " cells of " << c.cw << "x" << c.ch;
+    }
+}
+
+TEST(PixelScreen, BoundsTheBytesASecondAndSendsWhatWaitedLater)
+{
+    using namespace std::chrono_literals;
+    PixelScreen p(PixelMethod::Kitty, 2000, 2000);  // 2 kB a second, 2 kB at once
+    p.setGeometry(80, 25, 8, 14);
+    Screen g = graphicsScreen();
+    const std::string first = p.update(g, 0s);
+    ASSERT_GT(first.size(), 2000u) << "the test needs a page over the budget";
+    EXPECT_EQ(p.dueAt(), forever);
+    g.drawBox(20, 20, 21, 20, 12);
+    EXPECT_EQ(p.update(g, 10ms), "") << "over the budget: put off";
+    const Nanos due = p.dueAt();
+    EXPECT_GT(due, 10ms);
+    // Due when the budget has refilled what the page took beyond it.
+    const double expectedSeconds = static_cast<double>(first.size() - 2000) / 2000;
+    EXPECT_NEAR(std::chrono::duration<double>(due).count(), expectedSeconds, 0.01);
+    KittyTerminal t;
+    t.feed(first);
+    t.feed(p.update(g, due));
+    EXPECT_EQ(t.image.pixels, expected(indexedPicture(g), 1).pixels) << "the edit put off is sent whole at last";
+    EXPECT_EQ(p.dueAt(), forever);
+}
+
+} // namespace
+} // namespace acidbase::terminal

@@ -1,0 +1,360 @@
+// The tutorial's web page in Chromium, on Playwright's virtual clock, read
+// back against the headless host's model of the same moments.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { inflateSync } from 'node:zlib';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, browserKind } from './rig.mjs';
+
+const modelTool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
+const nativeProgram = process.env.ACIDBASE_PROGRAM || new URL('../../build/acidbase', import.meta.url).pathname;
+let site, browser, modelDir, diagram;
+const model = (name) => readFileSync(join(modelDir, name));
+const modelText = (name) => model(name + '.txt').toString('utf8').split('\n').slice(0, 25);
+
+before(async () => {
+  modelDir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
+  execFileSync(modelTool, [modelDir]);
+  diagram = JSON.parse(model('diagram.json'));
+  site = await serveSite();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+// Where two RGBA pictures differ, as "x,y" of the first few pixels.
+function differences(a, b) {
+  assert.equal(a.length, b.length);
+  const out = [];
+  for (let i = 0; i < a.length && out.length < 5; i += 4)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) out.push(`${(i / 4) % 640},${Math.floor(i / 4 / 640)}`);
+  return out;
+}
+
+// The canvas shows the picture enlarged by whole pixels: every pixel of
+// the picture covers its zoomed block of the canvas, sampled at its middle.
+function zoomMismatches(page) {
+  return page.evaluate(() => {
+    const s = acidbasePage.source.getContext('2d').getImageData(0, 0, 640, 350).data;
+    const c = document.getElementById('picture');
+    const zx = c.width / 640, zy = c.height / 350;
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let bad = 0;
+    for (let y = 0; y < 350; y++)
+      for (let x = 0; x < 640; x++) {
+        const i = (y * 640 + x) * 4;
+        const j = ((y * zy + (zy >> 1)) * c.width + x * zx + (zx >> 1)) * 4;
+        if (s[i] !== d[j] || s[i + 1] !== d[j + 1] || s[i + 2] !== d[j + 2]) bad++;
+      }
+    return { bad, zx, zy };
+  });
+}
+
+const trimmed = (lines) => lines.map((l) => l.replace(/\s+$/, ''));
+
+async function toMenu(page) {
+  await untilKeyWait(page);
+  await page.keyboard.press('Space');
+  await untilKeyWait(page);
+}
+
+test('the title and the menu are the model\'s pictures, pixel for pixel, shown at 4:3 with whole-pixel zoom', async () => {
+  const { page, errors } = await openTutorial(browser, site.url);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time');
+  assert.deepEqual(differences(await picture(page), model('title.rgba')), []);
+  const zoom = await zoomMismatches(page);
+  assert.equal(zoom.bad, 0);
+  const box = await page.locator('#picture').boundingBox();
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `4:3, got ${box.width}x${box.height}`);
+
+  // Nothing blinks on the title: nothing is drawn while it waits.
+  const draws = await page.evaluate(() => acidbasePage.draws);
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => acidbasePage.draws), draws);
+
+  await toMenu(page);
+  for (let turn = 0; turn < 2; turn++) {
+    const phase = await page.evaluate(() => acidbasePage.phase);
+    assert.deepEqual(differences(await picture(page), model(`menu-phase${phase}.rgba`)), [], `phase ${phase}`);
+    // The cursor's blink redraws its own cell, not the picture.
+    const before = await page.evaluate(() => acidbasePage.drawnPixels);
+    await page.clock.runFor(267);
+    const drawn = (await page.evaluate(() => acidbasePage.drawnPixels)) - before;
+    assert.ok(drawn > 0 && drawn <= 8 * 14, `a blink drew ${drawn} pixels`);
+  }
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('the live region holds the lines of the text screen', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  assert.deepEqual(trimmed(await screenText(page)), modelText('title'));
+  await toMenu(page);
+  const lines = await screenText(page);
+  assert.deepEqual(trimmed(lines), modelText('menu-phase0'));
+  assert.ok(lines.some((l) => l.includes('SELECT AN ACID/BASE DISTURBANCE.')));
+  assert.equal(await page.locator('#lines').getAttribute('aria-live'), 'polite');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+  assert.match(await page.title(), /acid-base/);
+  assert.match(await page.locator('#note').innerText(), /F10/);
+  await page.context().close();
+});
+
+test('Shift alone ends the title\'s wait at once and queues nothing', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await page.clock.runFor(1000);
+  assert.ok((await screenText(page)).join('\n').includes('VORTHALENQUIBRADISMOTE'));
+  await page.keyboard.press('Shift');
+  await untilKeyWait(page, { step: 50, limit: 300 });
+  const text = (await screenText(page)).join('\n');
+  assert.ok(text.includes('At any time the function key F10'), text);
+  // Shift gave no key: the prompt still waits.
+  await page.clock.runFor(2000);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'key');
+  await page.context().close();
+});
+
+test('keys at the menu: digits echo, Backspace takes one back, Enter chooses, F10 comes back to the menu', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  const promptRow = async () => (await screenText(page)).find((l) => l.includes('TYPE THE NUMBER OF YOUR CHOICE'));
+  await page.keyboard.type('47');
+  assert.match(await promptRow(), /CHOICE {2}47$/);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('1');
+  assert.match(await promptRow(), /CHOICE {2}1$/);
+  await page.keyboard.press('Enter');
+  await untilKeyWait(page);
+  assert.ok(!(await screenText(page)).join('\n').includes('SELECT AN ACID/BASE'));
+  await page.keyboard.press('F10');
+  await untilKeyWait(page);
+  assert.deepEqual(trimmed(await screenText(page)), modelText('menu-phase0'));
+  await page.context().close();
+});
+
+test('keys the program uses do not scroll the page or reach the browser', async () => {
+  const { page } = await openTutorial(browser, site.url, { viewport: { width: 400, height: 200 } });
+  await page.evaluate(() => {
+    document.body.style.height = '3000px';
+    window.stayed = true;  // gone if a key reloads the page
+    window.prevented = [];
+    window.addEventListener('keydown', (e) => window.prevented.push(e.defaultPrevented));
+  });
+  const keys = ['Space', 'ArrowDown', 'PageDown', 'End', 'Tab', 'F1', 'F5', 'F11', 'F12', 'Backspace', 'Control+KeyR'];
+  for (const key of keys) await page.keyboard.press(key);
+  assert.equal(await page.evaluate(() => window.stayed), true);
+  const prevented = await page.evaluate(() => window.prevented);
+  assert.ok(prevented.length > keys.length && prevented.every(Boolean), JSON.stringify(prevented));  // Ctrl goes down too
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  // A click anywhere gives the picture the keys again.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.mouse.click(5, 5);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  await page.context().close();
+});
+
+test('the picture follows the page\'s size, letterboxed at 4:3, and goes full screen by its button and by Alt+Enter', async () => {
+  const { page } = await openTutorial(browser, site.url, { viewport: { width: 1024, height: 800 } });
+  for (const [w, h] of [[1400, 500], [500, 900], [1024, 800]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await page.waitForFunction(([w, h]) => {
+      const r = document.getElementById('picture').getBoundingClientRect();
+      const s = document.getElementById('screen').getBoundingClientRect();
+      return s.width === w && Math.abs(r.width / r.height - 4 / 3) < 0.01 && (Math.abs(r.width - s.width) < 2 || Math.abs(r.height - s.height) < 2);
+    }, [w, h]);
+    const [r, s] = await page.evaluate(() => ['picture', 'screen'].map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+    // Centred in the space it has.
+    assert.ok(Math.abs(r.x - s.x - (s.width - r.width) / 2) < 1 && Math.abs(r.y - s.y - (s.height - r.height) / 2) < 1);
+    assert.equal((await zoomMismatches(page)).bad, 0);
+  }
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'screen');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.context().close();
+});
+
+test('without audio worklets the page says so and the lesson goes on in silence', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => { delete window.AudioWorkletNode; });
+  const page = await context.newPage();
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
+  await page.goto(site.url);
+  await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0);
+  assert.equal(await page.locator('#nosound').isVisible(), false);
+  await toMenu(page);
+  assert.equal(await page.locator('#nosound').isVisible(), true);
+  assert.match(await page.locator('#nosound').innerText(), /No sound/);
+  assert.ok((await screenText(page)).join('\n').includes('SELECT AN ACID/BASE DISTURBANCE.'));
+  await context.close();
+});
+
+for (const late of [false, true]) {
+  test(`the first diagram page of the first lesson is the model's picture at its prompt${late ? ', its timers fired late as in a background tab' : ''}`, async () => {
+    const { page, errors } = await openTutorial(browser, site.url);
+    await toMenu(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    for (let i = 0; i < diagram.spacesAfterChoice; i++) {
+      await untilKeyWait(page, { late, step: late ? 3000 : 500 });
+      await page.keyboard.press('Space');
+    }
+    await untilKeyWait(page, { late, step: late ? 3000 : 1000, limit: 600000 });
+    assert.deepEqual(differences(await picture(page), model('diagram.rgba')), []);
+    assert.equal((await zoomMismatches(page)).bad, 0);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+}
+
+test('choice 5 runs the exit page, then the page says the tutorial ended and starts it again', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  assert.ok((await screenText(page)).join('\n').includes('Returning to VERDAN main menu'));
+  await page.clock.runFor(2500);
+  assert.equal(await page.evaluate(() => acidbasePage.hasEnded), true);
+  assert.equal(await page.locator('#ended').isVisible(), true);
+  assert.equal(await page.locator('#picture').isVisible(), false);
+  assert.match(await page.locator('#ended').innerText(), /tutorial has ended/);
+  await page.keyboard.press('Enter');  // the focused "start again"
+  await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0 && !acidbasePage.hasEnded);
+  assert.ok((await screenText(page)).join('\n').includes('VORTHALENQUIBRADISMOTE'));
+  await page.context().close();
+});
+
+for (const breakKey of ['Control+KeyC', 'Control+Pause']) test(`${breakKey} at the menu prompt takes the break path and ends the same way`, async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  await page.keyboard.type('3');
+  await page.keyboard.press(breakKey);
+  const text = (await screenText(page)).join('\n');
+  assert.ok(text.includes('3*Break*'), text);
+  assert.ok(text.includes('Hit any key to return to system'));
+  await page.clock.runFor(600);
+  await page.keyboard.press('KeyX');
+  assert.equal(await page.evaluate(() => acidbasePage.hasEnded), true);
+  assert.equal(await page.evaluate(() => acidbasePage.status), 0);
+  await page.context().close();
+});
+
+test('the address sets the options: ?pace=2 doubles the title\'s wait and says so, ?blink=0 keeps a blinking page still', async () => {
+  for (const [query, pace, blinks] of [['?pace=2&blink=0', 2, false], ['?pace=abc', 1, true]]) {
+    const { page, errors } = await openTutorial(browser, site.url + query);
+    await page.clock.runFor(5000 * pace - 500);
+    assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time', `${query}: the title box still stands`);
+    await untilKeyWait(page, { step: 250, limit: 1000 });
+    assert.equal((await screenText(page))[10].trim(), pace === 1 ? '' : `Pace: ${pace} times slower`, query);
+    await page.keyboard.press('Space');
+    await untilKeyWait(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    // The first page ends with red letters and arrows that blink.
+    await untilKeyWait(page, { step: 1000, limit: 200000 });
+    const draws = await page.evaluate(() => acidbasePage.draws);
+    await page.clock.runFor(2000);
+    assert.equal((await page.evaluate(() => acidbasePage.draws)) > draws, blinks, `${query}: redrawn as it blinks`);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  }
+});
+
+// The entries of a zip of stored files, each checked against its CRC.
+function unzip(bytes) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; k++) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  const crc32 = (b) => { let c = 0xFFFFFFFF; for (const x of b) c = crcTable[(c ^ x) & 0xFF] ^ (c >>> 8); return (c ^ 0xFFFFFFFF) >>> 0; };
+  const entries = new Map();
+  let at = 0;
+  while (bytes.readUInt32LE(at) === 0x04034B50) {
+    assert.equal(bytes.readUInt16LE(at + 8), 0, 'stored');
+    const crc = bytes.readUInt32LE(at + 14), size = bytes.readUInt32LE(at + 18);
+    const nameLength = bytes.readUInt16LE(at + 26), extra = bytes.readUInt16LE(at + 28);
+    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString('utf8');
+    const data = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
+    assert.equal(crc32(data), crc, name);
+    entries.set(name, data);
+    at += 30 + nameLength + extra + size;
+  }
+  assert.equal(bytes.readUInt32LE(at), 0x02014B50, 'the central directory follows');
+  return entries;
+}
+
+// A PNG of 8-bit RGB or RGBA as width, height and RGB bytes.
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8), body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'eight bits');
+      assert.equal(body[12], 0, 'not interlaced');
+      channels = { 2: 3, 6: 4 }[body[9]];
+    }
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data)), stride = width * channels, rgb = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride), row = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? row[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (line[i] + predicted) & 0xFF;
+    }
+    for (let x = 0; x < width; x++) row.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
+    [previous, row] = [row, previous];
+  }
+  return { width, height, rgb };
+}
+
+test('the handouts are a zip of every page\'s pictures and lessons.md, the same as the native export, and the button downloads them', async () => {
+  const top = mkdtempSync(join(tmpdir(), 'acidbase-export-')), dir = join(top, 'native');
+  execFileSync(nativeProgram, ['--export', dir]);
+  const { page, errors } = await openTutorial(browser, site.url);
+  const zip = Buffer.from(await page.evaluate(() => acidbasePage.handouts().then((blob) => blob.arrayBuffer()).then((buffer) => {
+    const bytes = new Uint8Array(buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  })), 'base64');
+  const entries = unzip(zip);
+  const names = readdirSync(dir).sort();
+  assert.equal(names.length, 45);
+  assert.deepEqual([...entries.keys()].sort(), names);
+  assert.equal(entries.get('lessons.md').toString('utf8'), readFileSync(join(dir, 'lessons.md'), 'utf8'));
+  for (const name of names.filter((n) => n.endsWith('.png'))) {
+    const web = decodePng(entries.get(name)), native = decodePng(readFileSync(join(dir, name)));
+    assert.deepEqual([web.width, web.height], [native.width, native.height], name);
+    assert.ok(web.rgb.equals(native.rgb), `${name}: the same pixels`);
+  }
+  // Playwright sees downloads in Chromium only.
+  if (browserKind === 'chromium') {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#handouts').click()]);
+    assert.equal(download.suggestedFilename(), 'acidbase-handouts.zip');
+    assert.ok(unzip(readFileSync(await download.path())).has('lessons.md'));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  }
+  // The tutorial itself goes on where it was.
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time');
+  assert.deepEqual(errors, []);
+  await page.context().close();
+  rmSync(top, { recursive: true });
+});

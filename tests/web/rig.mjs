@@ -1,0 +1,92 @@
+// The test rig: the built site served from this process on localhost, and
+// the system's Chromium driven by playwright-core (no browser download).
+import { createServer } from 'node:http';
+import { readFile, access } from 'node:fs/promises';
+import { constants } from 'node:fs';
+import { join, extname, delimiter } from 'node:path';
+import { chromium, firefox } from 'playwright-core';
+
+export const siteDir = process.env.ACIDBASE_SITE || new URL('../../build-web/site/', import.meta.url).pathname;
+
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+export async function serveSite() {
+  const server = createServer(async (req, res) => {
+    const path = new URL(req.url, 'http://localhost').pathname;
+    const name = path === '/' ? 'index.html' : path.slice(1);
+    try {
+      if (name.includes('/') || name.includes('..')) throw new Error('outside the site');
+      const body = await readFile(join(siteDir, name));
+      res.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://localhost:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+}
+
+// The browser: ACIDBASE_BROWSER=firefox for Firefox ESR (through WebDriver
+// BiDi), Chromium otherwise; each the system's own, found on PATH.
+export const browserKind = process.env.ACIDBASE_BROWSER === 'firefox' ? 'firefox' : 'chromium';
+
+export async function findBrowser(names = browserKind === 'firefox' ? ['firefox-esr'] : ['chromium', 'chromium-browser']) {
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of names) {
+      const p = join(dir, name);
+      try { await access(p, constants.X_OK); return p; } catch { /* next */ }
+    }
+  }
+  throw new Error(`no ${names[0]} on PATH (scripts/deps --web installs it)`);
+}
+
+export async function launch() {
+  if (browserKind === 'firefox') return firefox.launch({ channel: 'moz-firefox-esr', executablePath: await findBrowser() });
+  return chromium.launch({ executablePath: await findBrowser(), args: ['--autoplay-policy=no-user-gesture-required', '--mute-audio'] });
+}
+
+// A fresh page of the tutorial. With `clock`, time is Playwright's virtual
+// clock from the start, and passes only when the test says so.
+export async function openTutorial(browser, url, { clock = true, viewport = { width: 1024, height: 800 } } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  if (clock) {
+    // Paused: virtual time moves only by runFor, however long the test takes.
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
+  await page.goto(url);
+  await page.waitForFunction(() => window.acidbasePage && window.acidbasePage.draws > 0);
+  return { page, context, errors };
+}
+
+// Lets virtual time pass until the program waits for a key.
+// With `late`, the clock jumps and each timer due fires once, late, as in a
+// background tab whose timers the browser holds back.
+export async function untilKeyWait(page, { step = 500, limit = 120000, late = false } = {}) {
+  for (let t = 0; t <= limit; t += step) {
+    if (await page.evaluate(() => acidbasePage.waiting === 'key')) return;
+    if (late) await page.clock.fastForward(step);
+    else await page.clock.runFor(step);
+  }
+  throw new Error('the program never waited for a key');
+}
+
+export const screenText = (page) => page.evaluate(() => acidbasePage.text());
+
+// The picture at its own 640x350 size, RGBA, as drawn into the page.
+export async function picture(page) {
+  const data = await page.evaluate(() => {
+    const c = acidbasePage.source;
+    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(data, 'base64');
+}

@@ -1,0 +1,102 @@
+// The speaker through the page's audio worklet, in real time: what the
+// worklet played on the first diagram page, counted against the model's
+// schedule of that page.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serveSite, launch, openTutorial } from './rig.mjs';
+
+const modelTool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
+const stepMs = 54.925 / 32;
+let site, browser, diagram;
+
+before(async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
+  execFileSync(modelTool, [dir]);
+  diagram = JSON.parse(readFileSync(join(dir, 'diagram.json')));
+  site = await serveSite();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+// Presses on until the program waits for a key: Shift ends a timed wait
+// (and queues nothing); rests and tones run their own time.
+async function pressOnToKeyWait(page) {
+  for (let i = 0; i < 400; i++) {
+    const waiting = await page.evaluate(() => acidbasePage.waiting);
+    if (waiting === 'key') return;
+    if (waiting === 'time') await page.keyboard.press('Shift');
+    await page.waitForTimeout(25);
+  }
+  throw new Error('no wait for a key');
+}
+
+// Runs of sound in the recorded blocks: where each starts and ends (in
+// frames) and the frames where the wave rises through zero.
+function soundRuns(blocks, rate) {
+  const runs = [];
+  let run = null, last = 0;
+  const gap = Math.round(rate * 0.005);
+  for (const b of blocks) {
+    for (let i = 0; i < b.samples.length; i++) {
+      const v = b.samples[i], f = b.frame + i;
+      if (v === 0) continue;
+      if (!run || f - run.end > gap) {
+        run = { start: f, end: f + 1, rises: [] };
+        runs.push(run);
+        last = v;
+      }
+      if (last < 0 && v > 0) run.rises.push(f);
+      last = v;
+      run.end = f + 1;
+    }
+  }
+  return runs;
+}
+
+test('the worklet plays each tone of a diagram page at its frequency and length, with the rests silent between', { timeout: 120000 }, async () => {
+  const { page, errors } = await openTutorial(browser, site.url, { clock: false });
+  await pressOnToKeyWait(page);
+  await page.keyboard.press('Space');  // the first key starts the sound
+  await pressOnToKeyWait(page);
+  assert.equal(await page.evaluate(() => acidbasePage.audio.state), 'on');
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < diagram.spacesAfterChoice; i++) {
+    await pressOnToKeyWait(page);
+    if (i === diagram.spacesAfterChoice - 1) await page.evaluate(() => acidbasePage.audio.record(true));
+    await page.keyboard.press('Space');
+  }
+  await pressOnToKeyWait(page);
+  await page.waitForTimeout(300);  // the last tone's samples are played out
+  const recorded = await page.evaluate(() => new Promise((resolve) => {
+    acidbasePage.audio.onRecorded = (blocks) => resolve(blocks.map((b) => ({ frame: b.frame, samples: Array.from(b.samples) })));
+    acidbasePage.audio.record(false);
+  }));
+  const rate = await page.evaluate(() => acidbasePage.audioRate());
+
+  const tones = diagram.sounds.filter((s) => s.frequency > 0);
+  const runs = soundRuns(recorded, rate);
+  assert.equal(runs.length, tones.length, 'one run of sound a tone');
+  for (let i = 0; i < runs.length; i++) {
+    const run = runs[i], tone = tones[i];
+    const ms = ((run.end - run.start) / rate) * 1000;
+    assert.ok(Math.abs(ms - tone.steps * stepMs) < 1, `tone ${i}: ${ms} ms`);
+    const rises = run.rises;
+    const hz = ((rises.length - 1) * rate) / (rises[rises.length - 1] - rises[0]);
+    assert.ok(Math.abs(hz - tone.frequency) < 0.5, `tone ${i}: ${hz} Hz for ${tone.frequency}`);
+    if (i > 0) {
+      // The three rests after each tone are silent; the next tone waits for them.
+      const silentMs = ((run.start - runs[i - 1].end) / rate) * 1000;
+      assert.ok(silentMs >= 3 * 60 * stepMs - 2, `silence before tone ${i}: ${silentMs} ms`);
+    }
+  }
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
