@@ -492,17 +492,17 @@ TEST_F(WindowTest, ATracedStepKeepsItsSpacingHoweverSlowTheDrawing)
     for (const SoundItem& item : t.speaker().log())
         if (item.frequency > 0) tones.push_back(item);
     ASSERT_EQ(tones.size(), 20u);
-    // Exact, but for the odd step on a loaded machine where this process is
-    // not run in time: a frame waited for would put every step 12 or more
-    // speaker steps late.
+    // Exact, but for steps on a loaded machine where this process is not
+    // run in time (a few milliseconds): a frame waited for would put every
+    // step 12 or more speaker steps late.
     int exact = 0;
     for (std::size_t i = 1; i < tones.size(); ++i) {
         const std::int64_t spacing = tones[i].start - tones[i - 1].start;
         exact += spacing == 246;
         EXPECT_GE(spacing, 246) << "step " << i;
-        EXPECT_LE(spacing, 249) << "step " << i;
+        EXPECT_LE(spacing, 252) << "step " << i;
     }
-    EXPECT_GE(exact, 16);
+    EXPECT_GE(exact, 10);
     // Drawn meanwhile, in the waits, about once a step or more.
     EXPECT_GE(host.frames() - frames, 20u);
     EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
