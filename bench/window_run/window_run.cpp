@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.hpp"
+#include "hosts/window/diagram_page.hpp"
 #include "hosts/window/sdl_events.hpp"
 #include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"
@@ -154,12 +155,7 @@ int main(int argc, char** argv)
     {
         window::WindowHost traceHost({}, true);
         Tutorial trace(traceHost);
-        trace.setMode(ScreenMode::Graphics);
-        trace.setColor(15, 8);
-        trace.clear();
-        drawScreenBorder(trace);
-        drawDiagramFrame(trace);
-        trace.pauseTenths = 3;
+        test::openDiagramPage(trace);
         const Nanos traceBefore = processorTime();
         const Nanos traceStart = traceHost.now();
         traceTrajectory(trace, 1);

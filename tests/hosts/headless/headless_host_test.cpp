@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "console/program_end.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "support/harness.hpp"
 
@@ -19,12 +20,7 @@ TEST(HeadlessHost, ARunThatCouldOnlyHangEndsStuck)
         headless::HeadlessHost host;
         host.limit = std::chrono::minutes(10);
         Console console(host);
-        int status = -1;
-        try {
-            body(console);
-        } catch (const ProgramEnd& end) {
-            status = end.status;
-        }
+        const int status = endStatus(console, body);
         EXPECT_EQ(status, headless::HeadlessHost::stuckStatus) << name;
         EXPECT_TRUE(host.stuck()) << name;
         EXPECT_LE(host.now(), host.limit) << name;

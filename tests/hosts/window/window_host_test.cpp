@@ -18,6 +18,7 @@
 
 #include "console/keys.hpp"
 #include "hosts/window/run_in_window.hpp"
+#include "hosts/window/diagram_page.hpp"
 #include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"
 #include "hosts/window/leak_check.hpp"
@@ -300,12 +301,7 @@ TEST_P(WindowDrawingTest, TracedDiagramPageIsTheScreenModel)
         else
             resize(host, 1280, 960);
         Tutorial t(host);
-        t.setMode(ScreenMode::Graphics);
-        t.setColor(15, 8);
-        t.clear();
-        drawScreenBorder(t);
-        drawDiagramFrame(t);
-        t.pauseTenths = 3;
+        openDiagramPage(t);
         traceTrajectory(t, 1);
         const Screen& s = t.screen();
         const std::vector<std::uint32_t> out = host.readBack({});
@@ -480,12 +476,7 @@ TEST_F(WindowTest, ATracedStepKeepsItsSpacingHoweverSlowTheDrawing)
     host.slowPresent = 20ms;
     Tutorial t(host);
     t.speaker().keepLog(true);
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.pauseTenths = 3;
+    openDiagramPage(t);
     const std::uint64_t frames = host.frames();
     traceTrajectory(t, 1);
     std::vector<SoundItem> tones;
