@@ -125,11 +125,13 @@ public:
 
     void type(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
-    void resize(int columns, int rows)
+    void resize(int columns, int rows, int xpixels = 0, int ypixels = 0)
     {
         winsize ws{};
         ws.ws_col = static_cast<unsigned short>(columns);
         ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_xpixel = static_cast<unsigned short>(xpixels);
+        ws.ws_ypixel = static_cast<unsigned short>(ypixels);
         ::ioctl(master_, TIOCSWINSZ, &ws);
     }
 
@@ -478,6 +480,64 @@ int untilAKey(Host& host)
     return keys.front() == "q" ? 0 : 1;
 }
 
+// The kitty pictures the program has sent: the keys of each command's first
+// chunk (the query at start left out).
+std::vector<std::string> kittyCommands(const Tracker& t)
+{
+    std::vector<std::string> out;
+    bool more = false;
+    for (const std::string& s : t.strings) {
+        if (s.empty() || s[0] != 'G' || s.find("a=q") != std::string::npos) continue;
+        if (!more) out.push_back(s.substr(1, s.find(';') - 1));
+        more = s.find("m=1") != std::string::npos && s.find("m=1") < s.find(';');
+    }
+    return out;
+}
+
+bool sent(const Tracker& t, std::string_view keys)
+{
+    for (const std::string& c : kittyCommands(t))
+        if (c.find(keys) != std::string::npos) return true;
+    return false;
+}
+
+TEST(TerminalProgram, ADiagramPageIsOnePictureRedrawnOnResizeAndGoneWithThePage)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    Pty pty;
+    pty.resize(80, 26, 720, 468);  // cells of 9x18: zoom 1
+    pty.startProgram(path, {"ACIDBASE_GRAPHICS=kitty"});
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+    EXPECT_TRUE(kittyCommands(pty.tracker).empty()) << "text pages stay text";
+    pty.type("3\r");
+    // Through the chapter's first page to its diagram.
+    bool shown = false;
+    for (int attempt = 0; attempt < 120 && !shown; ++attempt) {
+        pty.type(" ");
+        shown = pty.until([](const Tracker& t) { return sent(t, "a=T"); }, 250ms);
+    }
+    ASSERT_TRUE(shown) << pty.tracker.text();
+    EXPECT_TRUE(sent(pty.tracker, "s=640,v=350"));
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(pty.tracker.rowText(r), std::string(80, ' ')) << "the cells under the picture are blank, row " << r;
+    // The trajectory is traced as edits of the picture's frame.
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return sent(t, "a=f"); }, 10s));
+
+    // A larger terminal with larger cells: the page again, at zoom 2.
+    pty.resize(100, 30, 2000, 1200);
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return sent(t, "s=1280,v=700"); }, 5s));
+
+    // The menu key: the picture goes, the menu is text.
+    pty.type("\x1b[21~");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && kittyCommands(t).back().starts_with("a=d"); }, 10s)) << pty.tracker.text();
+    const std::size_t before = kittyCommands(pty.tracker).size();
+    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+    // Nothing more was drawn, and the way out deleted the picture once more.
+    const auto commands = kittyCommands(pty.tracker);
+    ASSERT_EQ(commands.size(), before + 1);
+    EXPECT_TRUE(commands.back().starts_with("a=d"));
+}
+
 TEST(TerminalHost, AsksTheTerminalOnceAndPopsTheKeyboardFlagsItPushed)
 {
     for (const bool kittyKeyboard : {false, true}) {
@@ -505,6 +565,23 @@ TEST(TerminalHost, AsksTheTerminalOnceAndPopsTheKeyboardFlagsItPushed)
         }
         EXPECT_EQ(pty.tracker.queries.size(), 3u) << "asked once";
     }
+}
+
+TEST(TerminalHost, ATerminalThatDoesNotAnswerIsWaitedForBrieflyAndKeysTypedMeanwhileAreKept)
+{
+    Pty pty;
+    pty.tracker.answersAttributes = false;
+    pty.start([] { ::_exit(runOnTerminal(untilAKey)); });
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && t.queries.size() == 3; }));
+    const auto asked = std::chrono::steady_clock::now();
+    // Typed while the program still waits for an answer.
+    pty.type("q");
+    const int status = pty.wait();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the key typed meanwhile was lost";
+    EXPECT_LT(took, 2s) << "silence is taken for nothing within a bound";
+    EXPECT_EQ(pty.tracker.keyboardPushesEver, 0);
 }
 
 TEST(TerminalHost, KeysArriveDecodedAndWaitsBlock)

@@ -68,6 +68,7 @@ public:
     int keyboardPushes = 0;            // kitty keyboard flags pushed and not popped
     int keyboardPushesEver = 0;
     bool answersKeyboard = false;      // answers the kitty keyboard query
+    bool answersAttributes = true;     // answers device attributes (as every terminal does)
 
 private:
     // Handles one item at the front; 0 when it is not complete yet.
@@ -166,7 +167,7 @@ private:
         if ((params == "?" && final == 'u') || (params == "16" && final == 't') || (params.empty() && final == 'c')) {
             queries.push_back(params + final);
             if (final == 'u' && answersKeyboard) answers += "\x1b[?0u";
-            if (final == 'c') answers += "\x1b[?62;22c";
+            if (final == 'c' && answersAttributes) answers += "\x1b[?62;22c";
             return;
         }
         if (!params.empty() && params[0] == '>' && final == 'u') {
