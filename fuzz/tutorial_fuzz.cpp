@@ -23,7 +23,6 @@ using acidbase::Nanos;
 using acidbase::Screen;
 using acidbase::ScreenMode;
 using acidbase::headless::HeadlessHost;
-using acidbase::headless::HeadlessStall;
 
 // After its last key a run must end or wait for the next key within this:
 // far longer than any page takes on its own.
@@ -144,15 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         const int status = acidbase::runTutorial(t);
+        // A wait past the limit, or for a key none is asked for, ends it stuck.
+        check(!host.stuck(), "the run neither ended nor settled into a wait in time");
         check(status == 0, "the program ended with a status other than 0");
         check(t.screen().cursor().visible, "the cursor was not given back");
         checkContents(t.screen());
     } catch (const Waits&) {
-    } catch (const HeadlessStall&) {
-        fail("a wait for a key that the host was not asked about");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        fail("the run neither ended nor settled into a wait in time");
+        fail("an error ended the run");
     }
     return 0;
 }

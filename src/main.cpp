@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <unistd.h>
@@ -107,11 +108,13 @@ int main(int argc, char** argv)
     }
     const auto program = [consoleOptions](acidbase::Host& host) { return acidbase::runTutorial(host, consoleOptions); };
 #ifdef ACIDBASE_HAVE_WINDOW
-    if (choice == Choice::Window && !acidbase::window::windowDisplayAvailable()) {
-        std::fputs("acidbase: no display to open a window on (DISPLAY is not set); use --terminal\n", stderr);
+    std::string noDisplay;
+    const bool display = choice != Choice::Terminal && acidbase::window::windowDisplayAvailable(&noDisplay);
+    if (choice == Choice::Window && !display) {
+        std::fprintf(stderr, "acidbase: no display to open a window on (%s); use --terminal\n", noDisplay.c_str());
         return 2;
     }
-    if (choice == Choice::Window || (choice == Choice::Automatic && acidbase::window::windowDisplayAvailable())) {
+    if (display) {
         acidbase::window::WindowOptions options;
         options.squarePixels = squarePixels;
         return acidbase::window::runInWindow(program, options);

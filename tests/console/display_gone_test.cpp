@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "console/console.hpp"
+#include "console/program_end.hpp"
 #include "support/harness.hpp"
 
 namespace acidbase::test {
@@ -47,12 +48,7 @@ TEST(DisplayGone, EndsTheProgramFromEveryKindOfWait)
     for (const auto& [name, body] : waits) {
         VanishingHost host(name == std::string("poll") ? Nanos(0) : seconds(1), 129);
         Console console(host);
-        int status = -1;
-        try {
-            body(console);
-        } catch (const ProgramEnd& end) {
-            status = end.status;
-        }
+        const int status = endStatus(console, body);
         EXPECT_EQ(status, 129) << name;
         EXPECT_TRUE(host.handedBack) << name;
         EXPECT_LE(host.waits, 2) << name;

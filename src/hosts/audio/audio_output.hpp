@@ -23,9 +23,12 @@ public:
     // program then runs silent.
     virtual bool start(Speaker& speaker, Clock::time_point zero) = 0;
     // On the host's thread, at every presentation and before every wait:
-    // the device runs only while something sounds. Returns when it must be
-    // called again at the latest (forever when nothing is due).
-    virtual Nanos keepUp(Nanos now) = 0;
+    // the device runs only while something sounds. Closing it takes a
+    // moment, so it is closed only in a wait that ends at `deadline` or
+    // later than maxCloseTime from now. Returns when it must be called
+    // again at the latest (forever when nothing is due).
+    static constexpr Nanos maxCloseTime = std::chrono::milliseconds(60);
+    virtual Nanos keepUp(Nanos now, Nanos deadline) = 0;
     virtual void stop() = 0;
 };
 

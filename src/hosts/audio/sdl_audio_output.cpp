@@ -1,12 +1,11 @@
 #include "hosts/audio/sdl_audio_output.hpp"
 
+#include "hosts/audio/quiet_stderr.hpp"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace acidbase::audio {
 namespace {
@@ -26,28 +25,6 @@ struct SdlAudioCallback {
 
 namespace {
 
-// Audio libraries write their own complaints to stderr while SDL looks for
-// a device; the user gets our one line instead.
-class QuietStderr {
-public:
-    QuietStderr() : saved_(dup(STDERR_FILENO))
-    {
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) close(null);
-    }
-    ~QuietStderr()
-    {
-        if (saved_ < 0) return;
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
 
 // The one way the device is opened (SDL's audio initialised for it), and
 // the one line said when there is none.
@@ -132,7 +109,7 @@ void SdlAudioOutput::close()
     device_ = 0;
 }
 
-Nanos SdlAudioOutput::keepUp(Nanos now)
+Nanos SdlAudioOutput::keepUp(Nanos now, Nanos deadline)
 {
     if (!started()) return forever;
     const std::int64_t end = speaker_->lastSoundEnd();
@@ -142,6 +119,8 @@ Nanos SdlAudioOutput::keepUp(Nanos now)
     const Nanos lastSound = end == INT64_MIN ? openedAt_ : std::max(startOfStep(end), openedAt_);
     const Nanos closeAt = lastSound + latency_ + idleHold;
     if (now < closeAt) return closeAt;
+    // Closing waits for the device thread: not where it would end a wait late.
+    if (deadline != forever && deadline - now < maxCloseTime) return forever;
     close();
     return forever;
 }

@@ -32,7 +32,7 @@ public:
 
     // `speaker` must outlive stop().
     bool start(Speaker& speaker, Clock::time_point zero) override;
-    Nanos keepUp(Nanos now) override;
+    Nanos keepUp(Nanos now, Nanos deadline) override;
     void stop() override;
 
     bool started() const { return speaker_ != nullptr; }

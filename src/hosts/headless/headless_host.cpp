@@ -10,16 +10,17 @@ HostStatus HeadlessHost::takeKeys(std::vector<Key>& into)
         into.push_back(std::move(script_.begin()->second));
         script_.erase(script_.begin());
     }
-    return {};
+    return stuck_ ? HostStatus::gone(stuckStatus) : HostStatus{};
 }
 
 HostStatus HeadlessHost::waitUntil(Nanos deadline)
 {
-    if (script_.empty() && deadline == forever && onIdle) onIdle(*this);
-    if (script_.empty() && deadline == forever) throw HeadlessStall();
+    if (!stuck_ && script_.empty() && deadline == forever && onIdle) onIdle(*this);
     const Nanos next = script_.empty() ? forever : script_.begin()->first;
-    now_ = std::max(now_, std::min(deadline, next));
-    if (now_ > limit) throw std::runtime_error("virtual time limit passed");
+    const Nanos until = std::min(deadline, next);
+    if (until > limit) stuck_ = true;
+    if (stuck_) return HostStatus::gone(stuckStatus);
+    now_ = std::max(now_, until);
     return {};
 }
 

@@ -2,16 +2,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <stdexcept>
 
 #include "console/host.hpp"
 
 namespace acidbase::headless {
-
-// The console would wait for a key that no script will ever press.
-struct HeadlessStall : std::runtime_error {
-    HeadlessStall() : std::runtime_error("waiting for a key with none scripted") {}
-};
 
 // A host on a virtual clock that jumps straight to the next deadline or
 // scripted key, so a lesson of minutes runs in milliseconds.
@@ -22,13 +16,18 @@ public:
     void pressAfter(Nanos delay, Key key) { pressAt(now_ + delay, std::move(key)); }
     void press(Key key) { pressAt(now_, std::move(key)); }
 
+    // A wait for a key that no script will ever press, or a run past
+    // `limit`, ends the program as a lost display does, with this status,
+    // so a fault cannot hang a test.
+    static constexpr int stuckStatus = 124;
+
     // Called when the console waits with no deadline and nothing scripted;
-    // it may script keys. If it scripts none, the wait throws HeadlessStall.
+    // it may script keys. If it scripts none, the program ends stuck.
     std::function<void(HeadlessHost&)> onIdle;
     // Called after every presentation.
     std::function<void(const Screen&)> onPresent;
-    // A run that passes this virtual time throws, so a fault cannot hang a test.
     Nanos limit = std::chrono::hours(24);
+    bool stuck() const { return stuck_; }
 
     std::uint64_t frames() const { return frames_; }
     std::uint64_t bells() const { return bells_; }
@@ -44,6 +43,7 @@ private:
     Nanos now_{0};
     std::multimap<Nanos, Key> script_;
     std::uint64_t frames_ = 0, bells_ = 0;
+    bool stuck_ = false;
 };
 
 } // namespace acidbase::headless

@@ -423,7 +423,7 @@ public:
             if (!ready_.empty()) return status();
             const Nanos t = now();
             if (t >= deadline) return status();
-            Nanos wakeAt = std::min(deadline, keepUpSound(t));
+            Nanos wakeAt = std::min(deadline, keepUpSound(t, deadline));
             if (blinking()) wakeAt = std::min(wakeAt, nextBlinkToggle(t));
             if (decoder_.waiting()) wakeAt = std::min(wakeAt, lastInput_ + KeyDecoder::escTimeout);
             if (pixels_) wakeAt = std::min(wakeAt, pixels_->dueAt());
@@ -482,7 +482,8 @@ public:
         }
         serviceSignals(false);
         repaint();
-        keepUpSound(now());
+        const Nanos t = now();
+        keepUpSound(t, t);  // opens for a sound; never closes here
     }
 
     void bell() override
@@ -501,7 +502,7 @@ public:
 
     void detachSpeaker() override { stopAudio(); }
 
-    Nanos keepUpSound(Nanos t) { return audioStarted_ ? audio_->keepUp(t) : forever; }
+    Nanos keepUpSound(Nanos t, Nanos deadline) { return audioStarted_ ? audio_->keepUp(t, deadline) : forever; }
 
     void stopAudio()
     {

@@ -1,17 +1,26 @@
 #include "hosts/window/window_host.hpp"
 
-#include "hosts/window/run_in_window.hpp"
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
-#include <SDL_opengl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "console/screen.hpp"
+#include "hosts/audio/quiet_stderr.hpp"
+#include "hosts/window/run_in_window.hpp"
 
 namespace acidbase::window {
 namespace {
@@ -20,39 +29,178 @@ using namespace std::chrono_literals;
 
 // Blinking glyphs and the cursor vanish and return about twice a second.
 constexpr Nanos blinkHalfPeriod = 267ms;
+// A renderer whose whole frame takes the processor longer than this leaves
+// it to the window's own pixels (OpenGL done on the processor, as in a
+// virtual machine, over a remote desktop or on a test server).
+constexpr Nanos processorFrameLimit = 3ms;
+// A frame is begun in a wait only when it ends this long before its deadline.
+constexpr Nanos frameMargin = 1ms;
 
-bool set(const char* name)
+const char* setting(const char* name)
 {
     const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
+    return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// Whether the renderer's OpenGL is done on the processor (no graphics
-// driver: a virtual machine, a remote desktop, a test server). SDL's own
-// software drawing then does the same work for a third of the time.
-bool glOnTheProcessor(SDL_Renderer* renderer)
+// Why the display named in the environment is none.
+std::string noAnswer()
 {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return false;
-    using GetString = const GLubyte*(APIENTRY*)(GLenum);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const GLubyte* name = getString != nullptr ? getString(GL_RENDERER) : nullptr;
-    if (name == nullptr) return false;
-    const std::string_view rasteriser(reinterpret_cast<const char*>(name));
-    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
-        if (rasteriser.find(soft) != std::string_view::npos) return true;
-    return false;
+    if (const char* display = setting("DISPLAY")) return std::string("DISPLAY=") + display + " does not answer";
+    if (const char* wayland = setting("WAYLAND_DISPLAY")) return std::string("WAYLAND_DISPLAY=") + wayland + " does not answer";
+    return "DISPLAY is not set";
 }
+
+// With SDL's video up: why its driver shows nothing, if so. Where no window
+// system answers, SDL falls back to drawing off screen; that is no display.
+std::optional<std::string> notADisplay()
+{
+    if (setting("SDL_VIDEODRIVER")) return std::nullopt;  // the user's choice
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver != nullptr ? driver : "";
+    if (name == "x11" || name == "wayland") return std::nullopt;
+    return noAnswer();
+}
+
+// The X server of DISPLAY is on this machine and listening.
+bool localServerListens()
+{
+    const char* display = setting("DISPLAY");
+    if (display == nullptr || display[0] != ':') return false;
+    const std::string number(display + 1, std::strcspn(display + 1, "."));
+    struct stat socket {};
+    return !number.empty() && stat(("/tmp/.X11-unix/X" + number).c_str(), &socket) == 0;
+}
+
+// SDL's video, the complaints of the window systems it tries kept off the
+// terminal: a window system that is not there is said in our one line.
+// An X server left by its last client starts over, and refuses
+// connections meanwhile: one that listens here is asked again, briefly.
+bool initVideo()
+{
+    [[maybe_unused]] const audio::QuietStderr quiet;
+    for (int attempt = 1;; ++attempt) {
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (up && !notADisplay()) return true;
+        if (attempt == 10 || !localServerListens()) return up;
+        if (up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The processor time of the whole process, its drawing threads included.
+Nanos processorTime()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + Nanos(ts.tv_nsec);
+}
+
+// What a whole frame through SDL's renderer costs the processor, measured
+// in a child process so that a renderer left unused (with OpenGL done on
+// the processor, tens of megabytes of libraries and their threads) is
+// never loaded here. Made before this process opens its own display
+// connection; the child stays connected until release(), as an X server
+// left with no client starts over and refuses connections meanwhile.
+class RendererProbe {
+public:
+    explicit RendererProbe(bool squarePixels)
+    {
+        int answer[2], hold[2];
+        if (pipe2(answer, O_CLOEXEC) != 0) return;
+        if (pipe2(hold, O_CLOEXEC) != 0) {
+            close(answer[0]);
+            close(answer[1]);
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(answer[0]);
+            close(hold[1]);
+            [[maybe_unused]] const audio::QuietStderr quiet;  // the child says nothing
+            std::int64_t cost = measure(squarePixels);
+            [[maybe_unused]] const ssize_t n = write(answer[1], &cost, sizeof cost);
+            char byte;
+            [[maybe_unused]] const ssize_t m = read(hold[0], &byte, 1);  // until released
+            _exit(0);
+        }
+        close(answer[1]);
+        close(hold[0]);
+        hold_ = hold[1];
+        std::int64_t cost = -1;
+        pollfd ready{answer[0], POLLIN, 0};
+        if (child_ > 0 && poll(&ready, 1, 3000) == 1 && read(answer[0], &cost, sizeof cost) == static_cast<ssize_t>(sizeof cost) && cost >= 0)
+            cost_ = Nanos(cost);
+        close(answer[0]);
+        if (!cost_ && child_ > 0) kill(child_, SIGKILL);  // a display that does not answer in time
+    }
+    ~RendererProbe() { release(); }
+    RendererProbe(const RendererProbe&) = delete;
+    RendererProbe& operator=(const RendererProbe&) = delete;
+
+    const std::optional<Nanos>& cost() const { return cost_; }
+    void release()
+    {
+        if (hold_ >= 0) close(hold_);
+        hold_ = -1;
+        if (child_ > 0) waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+private:
+    // In the child: three frames as a new page gives them; the first, which
+    // sets the renderer up, is not counted. -1 when there is no renderer.
+    static std::int64_t measure(bool squarePixels)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+        SDL_Rect usable{0, 0, 1024, 768};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const Size size = defaultWindowSize(usable.w, usable.h, squarePixels);
+        SDL_Window* window = SDL_CreateWindow("", 0, 0, size.w, size.h, SDL_WINDOW_HIDDEN);
+        SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        SDL_Texture* texture =
+            renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight) : nullptr;
+        if (texture == nullptr) return -1;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        const std::vector<std::uint32_t> picture(picturePixels, 0xFF0000AAu);
+        Nanos spent{0};
+        for (int i = 0; i < 3; ++i) {
+            const Nanos before = processorTime();
+            SDL_UpdateTexture(texture, nullptr, picture.data(), pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            std::uint32_t pixel = 0;
+            const SDL_Rect one{0, 0, 1, 1};
+            SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);  // waits for the drawing
+            if (i > 0) spent += processorTime() - before;
+        }
+        return (spent / 2).count();
+    }
+
+    pid_t child_ = -1;
+    int hold_ = -1;
+    std::optional<Nanos> cost_;
+};
 
 } // namespace
 
-bool windowDisplayAvailable()
+bool windowDisplayAvailable(std::string* why)
 {
+    std::string reason;
+    bool available = false;
     // Without a desktop SDL would try the bare console's framebuffer.
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    if (!setting("DISPLAY") && !setting("WAYLAND_DISPLAY") && !setting("SDL_VIDEODRIVER")) {
+        reason = "DISPLAY is not set";
+    } else if (!initVideo()) {
+        reason = setting("SDL_VIDEODRIVER") ? SDL_GetError() : noAnswer();
+    } else {
+        const auto refusal = notADisplay();
+        available = !refusal;
+        if (refusal) reason = *refusal;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (why != nullptr) *why = reason;
+    return available;
 }
 
 int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& options)
@@ -72,52 +220,88 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
 {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw WindowError(std::string("no display to open a window on (") + SDL_GetError() + ")");
-    auto fail = [this](const char* what) {
-        const std::string message = std::string(what) + " (" + SDL_GetError() + ")";
-        release();
-        throw WindowError(message);
-    };
+    // A renderer the user names is used as named; "software" means drawing
+    // on the processor, which the window's own pixels do best. Else the
+    // renderer only where its frames cost the processor little.
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = named != nullptr && std::string_view(named) == "software";
+    bool useRenderer = named != nullptr && *named != '\0' && !software;
+    // Measured once a process, and only before its display connection is
+    // open: a child would share it.
+    static std::optional<bool> rendererCheap;
+    std::optional<RendererProbe> probe;
+    if (!useRenderer && !software && !rendererCheap && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        probe.emplace(options_.squarePixels);
+        rendererCheap = probe->cost() && *probe->cost() <= processorFrameLimit;
+    }
+    if (!useRenderer && !software) useRenderer = rendererCheap.value_or(false);
+    const bool videoUp = initVideo();
+    if (probe) probe->release();
+    if (!videoUp)
+        throw WindowError("no display to open a window on (" + (setting("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : noAnswer()) + ")");
+    if (const auto refusal = notADisplay()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw WindowError("no display to open a window on (" + *refusal + ")");
+    }
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
-    const Size size = defaultWindowSize(usable.w, usable.h, options_.squarePixels);
-    window_ = SDL_CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) fail("cannot open a window");
-    SDL_SetWindowMinimumSize(window_, pictureWidth / 2, options_.squarePixels ? pictureHeight / 2 : pictureWidth * 3 / 8);
-    // No vertical sync: presenting is paced here, and must never block the
-    // script for a frame.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (renderer_ != nullptr && (chosen == nullptr || *chosen == '\0') && glOnTheProcessor(renderer_)) {
-        SDL_DestroyRenderer(renderer_);
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // and not through OpenGL either
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    try {
+        openWindow(defaultWindowSize(usable.w, usable.h, options_.squarePixels));
+        if (useRenderer && !createRenderer()) throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+        // Straight into the window's pixels, and not through OpenGL either.
+        if (!useRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!useRenderer && SDL_GetWindowSurface(window_) == nullptr)
+            throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+    } catch (...) {
+        release();
+        throw;
     }
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) fail("cannot draw in the window");
-    targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-    if (!createTextures()) fail("cannot draw in the window");
+    SDL_SetWindowMinimumSize(window_, pictureWidth / 2, options_.squarePixels ? pictureHeight / 2 : pictureWidth * 3 / 8);
     updateFrameInterval();
+    SDL_ShowWindow(window_);
     SDL_StartTextInput();
     if (sound) audio_ = std::make_unique<audio::SdlAudioOutput>();
 }
 
 WindowHost::~WindowHost() { release(); }
 
-void WindowHost::release()
+void WindowHost::openWindow(Size size)
 {
-    audio_.reset();
+    // Shown once the way to draw in it is chosen; a renderer that wants
+    // OpenGL makes it so itself.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    if (window_ == nullptr) throw WindowError(std::string("cannot open a window (") + SDL_GetError() + ")");
+}
+
+bool WindowHost::createRenderer()
+{
+    // No vertical sync: presenting is paced here, and must never block the
+    // script for a frame.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) return false;
+    targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+    return createTextures();
+}
+
+void WindowHost::releaseDrawing()
+{
     if (zoomed_ != nullptr) SDL_DestroyTexture(zoomed_);
     if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    zoomed_ = screenTexture_ = nullptr;
+    renderer_ = nullptr;
+}
+
+void WindowHost::release()
+{
+    audio_.reset();
+    releaseDrawing();
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
     }
-    zoomed_ = screenTexture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -132,7 +316,7 @@ bool WindowHost::createTextures()
     if (screenTexture_ == nullptr) return false;
     SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
     pictureShown_ = false;
-    textureHolds_ = false;
+    displayHolds_ = false;
     return true;
 }
 
@@ -173,16 +357,24 @@ void WindowHost::bell()
     if (speaker_ != nullptr) speaker_->ring(stepsAt(now()), 58);
 }
 
-Nanos WindowHost::keepUpSound(Nanos t) { return audio_ ? audio_->keepUp(t) : forever; }
+Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_->keepUp(t, deadline) : forever; }
+
+void WindowHost::fail(const std::string& why)
+{
+    if (closed_) return;
+    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), SDL_GetError());
+    closed_ = true;
+    exitStatus_ = 1;
+}
 
 void WindowHost::present(const Screen& screen)
 {
     screen_ = &screen;
-    keepUpSound(now());
+    const Nanos t = now();
+    keepUpSound(t, t);  // opens for a sound; never closes here
     if (closed_) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
-    renderIfDue(now());
+    // Drawn in the wait that follows, where it cannot hold up the script.
+    pumpEvents();
 }
 
 HostStatus WindowHost::takeKeys(std::vector<Key>& into)
@@ -190,7 +382,6 @@ HostStatus WindowHost::takeKeys(std::vector<Key>& into)
     pumpEvents();
     into.insert(into.end(), keys_.begin(), keys_.end());
     keys_.clear();
-    if (!closed_) renderIfDue(now());
     return status();
 }
 
@@ -199,23 +390,37 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
     for (;;) {
         pumpEvents();
         if (closed_ || !keys_.empty()) return status();
-        const Nanos t = now();
-        renderIfDue(t);
+        Nanos t = now();
         if (t >= deadline) return status();
-        // Wake for the deadline, a frame held back, the next blink, or the
-        // sound's device to close.
-        Nanos wake = std::min(deadline, keepUpSound(t));
-        if (framePending(t)) wake = std::min(wake, lastFrame_ + frameInterval_);
-        if (animated_) wake = std::min(wake, (phaseIndex(t) + 1) * blinkHalfPeriod);
+        if (renderIfDue(t, deadline)) {
+            pumpEvents();
+            if (closed_ || !keys_.empty()) return status();
+            t = now();
+            if (t >= deadline) return status();
+        }
+        // Wake for the deadline, the sound's device to close, and a frame
+        // held back or the next blink where it is over before the deadline.
+        Nanos wake = std::min(deadline, keepUpSound(t, deadline));
+        const auto fits = [&](Nanos at) { return deadline == forever || at + frameBudget() + frameMargin <= deadline; };
+        const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
+        if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
+        const Nanos nextBlink = std::max((phaseIndex(t) + 1) * blinkHalfPeriod, nextFrame);
+        if (animated_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
         if (beforeBlocking) beforeBlocking(*this);
         SDL_Event event;
         int got = 0;
         if (wake == forever) {
             got = SDL_WaitEvent(&event);
         } else {
+            // SDL waits in whole milliseconds: down to the last one, then
+            // the rest exactly, so that no wait ends late (the scripts'
+            // tones follow each other within a speaker step of it).
             const Nanos remaining = std::min<Nanos>(wake - t, std::chrono::hours(24));
-            const auto ms = std::clamp<std::int64_t>((remaining + 999'999ns) / 1ms, 1, INT_MAX);
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+            const auto ms = std::min<std::int64_t>(remaining / 1ms, INT_MAX);
+            if (ms >= 1)
+                got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+            else
+                std::this_thread::sleep_for(remaining);
         }
         if (got != 0) handle(event);
     }
@@ -251,7 +456,9 @@ void WindowHost::handle(const SDL_Event& event)
         windowStale_ = true;
         break;
     case SDL_RENDER_DEVICE_RESET:
-        createTextures();
+        // The textures are gone with the device: made again, or the window
+        // can no longer show anything and the program ends.
+        if (renderer_ != nullptr && !createTextures()) fail("the window can no longer be drawn");
         windowStale_ = true;
         break;
     case SDL_KEYDOWN:
@@ -282,48 +489,59 @@ bool WindowHost::pictureStale(Nanos t) const
     return !pictureShown_ || shownScreen_ != screen_ || screen_->version() != shownVersion_ || (animated_ && phaseIndex(t) != shownPhase_);
 }
 
-void WindowHost::renderIfDue(Nanos t)
+bool WindowHost::renderIfDue(Nanos t, Nanos deadline)
 {
-    // At most one frame a refresh; what is held back goes out at the next
-    // call or wait once the refresh has passed.
-    if (framePending(t) && t - lastFrame_ >= frameInterval_) render(t);
+    // At most one frame a refresh, and none that would end the wait late;
+    // what is held back goes out once the refresh has passed.
+    if (!framePending(t) || t - lastFrame_ < frameInterval_) return false;
+    if (deadline != forever && t + frameBudget() + frameMargin > deadline) return false;
+    render(t);
+    return true;
 }
 
 void WindowHost::render(Nanos t)
 {
+    const auto began = std::chrono::steady_clock::now();
+    Box changed{0, 0, 0, 0};
     if (pictureStale(t)) {
-        updatePicture(phaseAt(t));
+        changed = updatePicture(phaseAt(t));
         shownPhase_ = phaseIndex(t);
     }
-    compose();
-    SDL_RenderPresent(renderer_);
+    const bool whole = renderer_ != nullptr || changed == wholePicture || windowStale_ || !frameWhole_;
+    if (renderer_ != nullptr) {
+        composeRenderer(changed);
+        SDL_RenderPresent(renderer_);
+    } else {
+        composeSurface(changed);
+    }
+    if (slowPresent > Nanos(0)) std::this_thread::sleep_for(slowPresent);
     lastFrame_ = t;
     windowStale_ = settleFrames_ > 0;
     if (settleFrames_ > 0) --settleFrames_;
     ++frames_;
+    const Nanos cost = std::chrono::steady_clock::now() - began;
+    frameCost_ = std::max(cost, frameCost_ - frameCost_ / 8);
+    if (whole) wholeFrameCost_ = cost;
 }
 
-void WindowHost::updatePicture(BlinkPhase phase)
+Box WindowHost::updatePicture(BlinkPhase phase)
 {
-    if (screen_ == nullptr) return;
+    if (screen_ == nullptr) return {0, 0, 0, 0};
     animated_ = drawPicture(*screen_, phase, drawn_).animated;
-    // Only what changed goes to the texture and on to the zoomed picture.
-    const Box changed = textureHolds_ ? changedBox(pixels_, drawn_) : wholePicture;
+    const Box changed = displayHolds_ ? changedBox(pixels_, drawn_) : wholePicture;
     if (changed.w > 0) {
-        const SDL_Rect rect{changed.x, changed.y, changed.w, changed.h};
-        const std::uint32_t* from = drawn_.data() + static_cast<std::size_t>(changed.y) * pictureWidth + static_cast<std::size_t>(changed.x);
-        SDL_UpdateTexture(screenTexture_, &rect, from, pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
         pixels_.swap(drawn_);
-        textureHolds_ = true;
-        zoomedStale_ = unite(zoomedStale_, changed);
+        displayHolds_ = true;
     }
     shownScreen_ = screen_;
     shownVersion_ = screen_->version();
     pictureShown_ = true;
+    return changed;
 }
 
 std::string WindowHost::rendererName() const
 {
+    if (renderer_ == nullptr) return "surface";
     SDL_RendererInfo info{};
     return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
@@ -331,12 +549,23 @@ std::string WindowHost::rendererName() const
 Size WindowHost::outputSize() const
 {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (renderer_ != nullptr)
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    else
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
     return {w, h};
 }
 
-void WindowHost::compose()
+void WindowHost::composeRenderer(const Box& changed)
 {
+    // Only what changed goes to the texture and on to the zoomed picture.
+    if (changed.w > 0) {
+        const SDL_Rect rect{changed.x, changed.y, changed.w, changed.h};
+        const std::uint32_t* from = pixels_.data() + static_cast<std::size_t>(changed.y) * pictureWidth + static_cast<std::size_t>(changed.x);
+        SDL_UpdateTexture(screenTexture_, &rect, from, pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+        zoomedStale_ = unite(zoomedStale_, changed);
+        picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
+    }
     const Size out = outputSize();
     box_ = pictureBox(out.w, out.h, options_.squarePixels);
     SDL_Texture* source = screenTexture_;
@@ -371,17 +600,72 @@ void WindowHost::compose()
     SDL_RenderClear(renderer_);
     const SDL_Rect destination{box_.x, box_.y, box_.w, box_.h};
     SDL_RenderCopy(renderer_, source, nullptr, &destination);
+    // A renderer draws and sends the whole output every frame.
+    outputPixelsSent_ += static_cast<std::uint64_t>(out.w) * static_cast<std::uint64_t>(out.h);
+}
+
+void WindowHost::composeSurface(const Box& changed)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        fail("the window can no longer be drawn");
+        return;
+    }
+    const Size out{surface->w, surface->h};
+    if (!(scale_.output() == out)) {
+        scale_ = SharpScale(out, options_.squarePixels);
+        frame_.assign(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h), 0xFF000000u);
+        frameWhole_ = false;
+    }
+    box_ = scale_.box();
+    Box send{0, 0, 0, 0};
+    if (!frameWhole_) {
+        scale_.drawAll(pixels_, frame_);
+        frameWhole_ = true;
+        picturePixelsDrawn_ += picturePixels;
+        send = {0, 0, out.w, out.h};
+    } else if (changed.w > 0) {
+        send = scale_.draw(pixels_, changed, frame_);
+        picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
+    }
+    // The window lost what it showed: the kept frame again, not enlarged again.
+    if (windowStale_) send = {0, 0, out.w, out.h};
+    if (send.w <= 0 || send.h <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        fail("the window can no longer be drawn");
+        return;
+    }
+    const auto bytesPerPixel = static_cast<std::size_t>(surface->format->BytesPerPixel);
+    const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(out.w) + static_cast<std::size_t>(send.x);
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(surface->pitch) +
+               static_cast<std::size_t>(send.x) * bytesPerPixel;
+    SDL_ConvertPixels(send.w, send.h, SDL_PIXELFORMAT_ARGB8888, from, out.w * static_cast<int>(sizeof(std::uint32_t)), surface->format->format, to,
+                      surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect rect{send.x, send.y, send.w, send.h};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    outputPixelsSent_ += static_cast<std::uint64_t>(send.w) * static_cast<std::uint64_t>(send.h);
 }
 
 std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
 {
-    updatePicture(phase);
-    compose();
-    SDL_RenderPresent(renderer_);  // the buffer takes a new window size here
-    compose();
+    const Box changed = updatePicture(phase);
     const Size out = outputSize();
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), out.w * static_cast<int>(sizeof(std::uint32_t)));
+    if (renderer_ != nullptr) {
+        composeRenderer(changed);
+        SDL_RenderPresent(renderer_);  // the buffer takes a new window size here
+        composeRenderer({0, 0, 0, 0});
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), out.w * static_cast<int>(sizeof(std::uint32_t)));
+    } else {
+        // What the window's pixels hold, read back through their format.
+        windowStale_ = true;
+        composeSurface(changed);
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface != nullptr && surface->w == out.w && surface->h == out.h)
+            SDL_ConvertPixels(out.w, out.h, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                              out.w * static_cast<int>(sizeof(std::uint32_t)));
+    }
     for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // a window has no transparency
     // The next frame shows the real phase again.
     pictureShown_ = false;

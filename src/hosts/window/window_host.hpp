@@ -13,6 +13,7 @@
 #include "console/speaker.hpp"
 #include "hosts/audio/sdl_audio_output.hpp"
 #include "hosts/picture/picture.hpp"
+#include "hosts/picture/sharp_scale.hpp"
 #include "hosts/window/key_events.hpp"
 #include "hosts/window/window_options.hpp"
 
@@ -28,6 +29,10 @@ struct WindowError : std::runtime_error {
 // The console in an SDL window: one 640x350 picture for both screen modes,
 // keys from SDL's keyboard events, the speaker through SDL audio. Runs on
 // the thread that made it, which must be the main thread.
+//
+// Two ways to draw, chosen by what a frame costs the processor: through an
+// SDL renderer where a graphics card does the work, else straight into the
+// window's own pixels, enlarged here and sent only where they changed.
 class WindowHost : public Host {
 public:
     // Opens the window (throws WindowError when it cannot). Without
@@ -47,68 +52,92 @@ public:
 
     // For tests: called whenever a wait is about to block.
     std::function<void(WindowHost&)> beforeBlocking;
-    // For tests: draws the last presented screen in `phase` into the
-    // renderer and reads the renderer's output back (0xAARRGGBB), without
-    // showing it; the next frame is drawn as usual again.
+    // For tests: this much longer to show each frame, as on a slow display.
+    Nanos slowPresent{0};
+    // For tests: draws the last presented screen in `phase` and reads the
+    // output back (0xAARRGGBB), without showing it; the next frame is drawn
+    // as usual again.
     std::vector<std::uint32_t> readBack(BlinkPhase phase);
-    // Where the picture was last put in the renderer's output.
+    // Where the picture was last put in the output.
     Box pictureRect() const { return box_; }
     Size outputSize() const;
+    // The SDL renderer's name, or "surface" for the window's own pixels.
     std::string rendererName() const;
     SDL_Window* window() const { return window_; }
     std::uint64_t frames() const { return frames_; }
+    // Picture pixels drawn again since the window opened, and output pixels
+    // sent to the display: what the frames cost.
+    std::uint64_t picturePixelsDrawn() const { return picturePixelsDrawn_; }
+    std::uint64_t outputPixelsSent() const { return outputPixelsSent_; }
     // The screen version the window shows.
     std::uint64_t shownVersion() const { return shownVersion_; }
     Nanos frameInterval() const { return frameInterval_; }
     bool soundPlaying() const { return audio_ && audio_->started(); }
 
 private:
-    void release();
+    void openWindow(Size size);
+    bool createRenderer();
     bool createTextures();
+    void releaseDrawing();
+    void release();
     void updateFrameInterval();
     void pumpEvents();
-    HostStatus status() const { return closed_ ? HostStatus::gone(0) : HostStatus{}; }
+    HostStatus status() const { return closed_ ? HostStatus::gone(exitStatus_) : HostStatus{}; }
+    void fail(const std::string& why);
     void handle(const SDL_Event& event);
     void windowChanged();
     bool pictureStale(Nanos t) const;
     bool framePending(Nanos t) const { return pictureStale(t) || windowStale_; }
-    void renderIfDue(Nanos t);
+    bool renderIfDue(Nanos t, Nanos deadline = forever);
     void render(Nanos t);
-    void updatePicture(BlinkPhase phase);
-    void compose();
+    Box updatePicture(BlinkPhase phase);
+    void composeRenderer(const Box& changed);
+    void composeSurface(const Box& changed);
     static BlinkPhase phaseAt(Nanos t);
     static std::int64_t phaseIndex(Nanos t);
-    Nanos keepUpSound(Nanos t);
+    Nanos keepUpSound(Nanos t, Nanos deadline);
 
     WindowOptions options_;
     std::chrono::steady_clock::time_point start_;
     SDL_Window* window_ = nullptr;
+    // Drawing through a renderer...
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screenTexture_ = nullptr;  // the 640x350 picture
     SDL_Texture* zoomed_ = nullptr;         // the picture at an integer zoom, smoothed from there
     Zoom zoom_{0, 0};
     bool targets_ = false;
+    Box zoomedStale_ = wholePicture;  // what the zoomed picture lacks
+    // ...or into the window's pixels, from the enlarged frame kept here.
+    SharpScale scale_;
+    std::vector<std::uint32_t> frame_;
+    bool frameWhole_ = false;  // frame_ holds the whole picture at scale_
+
     Box box_{0, 0, 0, 0};
     Nanos frameInterval_{std::chrono::microseconds(16667)};
+    // What the last frames took, decaying, and the last whole one: a frame
+    // is begun in a wait only where even a whole one would be over before
+    // the wait's deadline.
+    Nanos frameCost_{0}, wholeFrameCost_{0};
+    Nanos frameBudget() const { return std::max(frameCost_, wholeFrameCost_); }
 
     const Screen* screen_ = nullptr;
-    std::vector<std::uint32_t> pixels_;  // the picture the texture holds
+    std::vector<std::uint32_t> pixels_;  // the picture the display holds
     std::vector<std::uint32_t> drawn_;   // the next one, drawn here first
-    bool textureHolds_ = false;          // the texture holds pixels_
+    bool displayHolds_ = false;          // the display holds pixels_
     const Screen* shownScreen_ = nullptr;
     std::uint64_t shownVersion_ = 0;
     bool pictureShown_ = false;    // pixels_ hold the screen at shownVersion_
     std::int64_t shownPhase_ = 0;  // ...in this blink phase
     bool animated_ = false;        // ...which changes with the phase
-    Box zoomedStale_ = wholePicture;  // what the zoomed picture lacks
     bool windowStale_ = true;
     int settleFrames_ = 0;
     Nanos lastFrame_{std::chrono::hours(-1)};
-    std::uint64_t frames_ = 0;
+    std::uint64_t frames_ = 0, picturePixelsDrawn_ = 0, outputPixelsSent_ = 0;
 
     KeyTranslator translator_;
     std::vector<Key> keys_;
     bool closed_ = false;
+    int exitStatus_ = 0;
 
     Speaker* speaker_ = nullptr;
     std::unique_ptr<audio::SdlAudioOutput> audio_;

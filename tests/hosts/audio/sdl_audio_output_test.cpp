@@ -91,7 +91,7 @@ TEST(SdlAudioOutput, PlaysTheScheduleOnTheDevice)
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (steadyNow() < startOfStep(at + 175) + audio.latency() + 200ms && std::chrono::steady_clock::now() < deadline)
     {
-        EXPECT_TRUE(audio.keepUp(steadyNow()) > steadyNow());
+        EXPECT_TRUE(audio.keepUp(steadyNow(), forever) > steadyNow());
         std::this_thread::sleep_for(10ms);
     }
     audio.stop();
@@ -122,7 +122,7 @@ TEST(SdlAudioOutput, DeviceIsOpenOnlyWhileSomethingSounds)
     ASSERT_TRUE(audio.start(speaker, start)) << SDL_GetError();
     EXPECT_TRUE(audio.running()) << "opened at the start, to say at once when there is none";
     const Nanos t0 = steadyNow();
-    Nanos closeAt = audio.keepUp(t0);
+    Nanos closeAt = audio.keepUp(t0, forever);
     ASSERT_NE(closeAt, forever);
     EXPECT_LE(closeAt, t0 + audio.latency() + SdlAudioOutput::idleHold);
 
@@ -131,17 +131,21 @@ TEST(SdlAudioOutput, DeviceIsOpenOnlyWhileSomethingSounds)
         {"bell", [&](std::int64_t at) { speaker.ring(at, 58); return at + 58; }},
     };
     for (const auto& [name, sound] : sounds) {
-        EXPECT_EQ(audio.keepUp(closeAt), forever) << name;
+        EXPECT_EQ(audio.keepUp(closeAt, closeAt), forever) << "not closed where it would hold the script up";
+        EXPECT_EQ(audio.keepUp(closeAt, closeAt + AudioOutput::maxCloseTime - 1ns), forever);
+        EXPECT_TRUE(audio.running()) << name;
+        EXPECT_EQ(audio.keepUp(closeAt, forever), forever) << name;
         EXPECT_FALSE(audio.running()) << name;
-        EXPECT_EQ(audio.keepUp(closeAt + 1h), forever) << "stays closed while nothing sounds";
+        EXPECT_EQ(audio.keepUp(closeAt + 1h, forever), forever) << "stays closed while nothing sounds";
         EXPECT_FALSE(audio.running()) << name;
 
         const Nanos t = closeAt + 1h;
         const std::int64_t end = sound(stepsAt(t));
-        closeAt = audio.keepUp(t);
+        closeAt = audio.keepUp(t, t);
+        EXPECT_EQ(audio.keepUp(t, forever), closeAt);
         EXPECT_TRUE(audio.running()) << name;
         EXPECT_EQ(closeAt, startOfStep(end) + audio.latency() + SdlAudioOutput::idleHold) << name;
-        EXPECT_EQ(audio.keepUp(closeAt - 1ns), closeAt) << name;
+        EXPECT_EQ(audio.keepUp(closeAt - 1ns, forever), closeAt) << name;
         EXPECT_TRUE(audio.running()) << name;
     }
     audio.stop();

@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#include <sys/wait.h>
+
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -13,9 +18,10 @@
 
 #include "console/keys.hpp"
 #include "hosts/window/run_in_window.hpp"
+#include "hosts/window/diagram_page.hpp"
 #include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"
-#include "hosts/sdl/leak_check.hpp"
+#include "hosts/window/leak_check.hpp"
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
@@ -144,10 +150,14 @@ void resize(WindowHost& host, int w, int h)
 int runToMenu(WindowHost& host, Tutorial& t, const std::function<void()>& atMenu)
 {
     std::optional<std::uint64_t> pressedAt;
+    bool atMenuNow = false;  // `atMenu` may wait itself
     host.beforeBlocking = [&](WindowHost& h) {
         const Screen& s = t.screen();
         if (s.typing()) {
+            if (atMenuNow) return;
+            atMenuNow = true;
             atMenu();
+            atMenuNow = false;
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             push(quit);
@@ -291,12 +301,7 @@ TEST_P(WindowDrawingTest, TracedDiagramPageIsTheScreenModel)
         else
             resize(host, 1280, 960);
         Tutorial t(host);
-        t.setMode(ScreenMode::Graphics);
-        t.setColor(15, 8);
-        t.clear();
-        drawScreenBorder(t);
-        drawDiagramFrame(t);
-        t.pauseTenths = 3;
+        openDiagramPage(t);
         traceTrajectory(t, 1);
         const Screen& s = t.screen();
         const std::vector<std::uint32_t> out = host.readBack({});
@@ -430,6 +435,71 @@ TEST_F(WindowTest, ShowsNoFasterThanTheDisplayButTheLastChangeWithinAFrame)
     EXPECT_EQ(host.shownVersion(), t.screen().version());
 }
 
+// At the menu only the cursor blinks: each frame redraws its cell and
+// sends that cell's part of the window, whatever the window's size.
+TEST_P(WindowDrawingTest, WaitingAtTheMenuCostsTheCursorsCellOnly)
+{
+    for (const Size size : {Size{1280, 960}, Size{640, 480}}) {
+        const auto window = open({});
+        if (!window) GTEST_SKIP() << GetParam() << " cannot draw here";
+        WindowHost& host = *window;
+        resize(host, size.w, size.h);
+        Tutorial t(host);
+        EXPECT_EQ(runToMenu(host, t, [&] {
+                      // Settled first: the menu drawn, window events taken.
+                      EXPECT_FALSE(host.waitUntil(host.now() + 600ms).displayGone);
+                      const std::uint64_t frames = host.frames(), drawn = host.picturePixelsDrawn(), sent = host.outputPixelsSent();
+                      EXPECT_FALSE(host.waitUntil(host.now() + 3s).displayGone);
+                      const std::uint64_t blinks = host.frames() - frames;
+                      // 3 s is eleven or twelve turns of the cursor's blink.
+                      EXPECT_GE(blinks, 10u);
+                      EXPECT_LE(blinks, 13u);
+                      const std::uint64_t cell = static_cast<std::uint64_t>(Screen::cellWidth * Screen::cellHeight);
+                      EXPECT_LE(host.picturePixelsDrawn() - drawn, blinks * cell) << size.w << "x" << size.h;
+                      if (host.rendererName() == "surface") {
+                          // The cell enlarged, and a pixel around it where it is smoothed.
+                          const Box& box = host.pictureRect();
+                          const std::uint64_t w = static_cast<std::uint64_t>((Screen::cellWidth + 2) * box.w / pictureWidth + 2);
+                          const std::uint64_t h = static_cast<std::uint64_t>((Screen::cellHeight + 2) * box.h / pictureHeight + 2);
+                          EXPECT_LE(host.outputPixelsSent() - sent, blinks * w * h) << size.w << "x" << size.h;
+                      }
+                  }),
+                  0);
+    }
+}
+
+// However slow the display, the scripts' tones and rests keep their
+// spacing on the clock: frames are merged or put off, never waited for.
+TEST_F(WindowTest, ATracedStepKeepsItsSpacingHoweverSlowTheDrawing)
+{
+    WindowHost host({}, false);
+    host.slowPresent = 20ms;
+    Tutorial t(host);
+    t.speaker().keepLog(true);
+    openDiagramPage(t);
+    const std::uint64_t frames = host.frames();
+    traceTrajectory(t, 1);
+    std::vector<SoundItem> tones;
+    for (const SoundItem& item : t.speaker().log())
+        if (item.frequency > 0) tones.push_back(item);
+    ASSERT_EQ(tones.size(), 20u);
+    // Exact, but for steps on a loaded machine where this process is not
+    // run in time (a few milliseconds): a frame waited for would put every
+    // step 12 or more speaker steps late.
+    int exact = 0;
+    for (std::size_t i = 1; i < tones.size(); ++i) {
+        const std::int64_t spacing = tones[i].start - tones[i - 1].start;
+        exact += spacing == 246;
+        EXPECT_GE(spacing, 246) << "step " << i;
+        EXPECT_LE(spacing, 252) << "step " << i;
+    }
+    EXPECT_GE(exact, 10);
+    // Drawn meanwhile, in the waits, about once a step or more.
+    EXPECT_GE(host.frames() - frames, 20u);
+    EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
+    EXPECT_EQ(host.shownVersion(), t.screen().version());
+}
+
 TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
 {
     WindowHost host({}, false);
@@ -474,6 +544,60 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndReturnsTwo)
     EXPECT_FALSE(ran);
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(message.rfind("acidbase: ", 0), 0u) << message;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+    Clock::duration took{};
+};
+
+// The program itself, its input not a terminal, in the environment given
+// (a name without a value is unset); bounded, so that a hang fails.
+ProgramRun runProgram(const std::string& args, const std::vector<std::pair<std::string, std::optional<std::string>>>& env)
+{
+    std::string command = "env";
+    for (const auto& [name, value] : env)
+        if (!value) command += " -u " + name;
+    for (const auto& [name, value] : env)
+        if (value) command += " " + name + "=" + *value;
+    command += " timeout 10 " ACIDBASE_BINARY " " + args + " </dev/null 2>&1 >/dev/null";
+    ProgramRun r;
+    const auto before = Clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.err += buf.data();
+    const int status = pclose(pipe);
+    r.took = Clock::now() - before;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A display named but not there is no display: SDL's off-screen fallback
+// would run the program unseen, never to end.
+TEST(WindowWithoutDisplay, ADisplayThatDoesNotAnswerIsNone)
+{
+    int free = 4000;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(free))) ++free;
+    const std::string display = ":" + std::to_string(free);
+    const std::string runtime = testing::TempDir();
+    const std::vector<std::pair<const char*, std::vector<std::pair<std::string, std::optional<std::string>>>>> cases = {
+        {"x11", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}},
+        {"wayland", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "acidbase-none"}, {"XDG_RUNTIME_DIR", runtime}, {"SDL_VIDEODRIVER", std::nullopt}}},
+    };
+    for (const auto& [name, env] : cases) {
+        const std::string reason = std::string(name) == "x11" ? "DISPLAY=" + display + " does not answer" : "WAYLAND_DISPLAY=acidbase-none does not answer";
+        // With no arguments the terminal is used: here there is none either.
+        const ProgramRun automatic = runProgram("", env);
+        EXPECT_EQ(automatic.status, 2) << name << ": " << automatic.err;
+        EXPECT_NE(automatic.err.find("must be a terminal"), std::string::npos) << name << ": " << automatic.err;
+        EXPECT_LT(automatic.took, 1s) << name;
+
+        const ProgramRun forced = runProgram("--window", env);
+        EXPECT_EQ(forced.status, 2) << name;
+        EXPECT_EQ(forced.err, "acidbase: no display to open a window on (" + reason + "); use --terminal\n") << name;
+        EXPECT_LT(forced.took, 1s) << name;
+    }
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // The desktop libraries under SDL keep some memory to the end of the
 // process, and SDL unloads them when its video ends, before the leak check
 // runs, so their allocations cannot even be named. Under the sanitizers the
-// libraries are held loaded, the window is drawn with SDL's software
-// renderer (the GL driver unloads itself too), and what the system
-// libraries keep is not reported; our own code stays checked.
+// libraries are held loaded, the window is drawn on the processor (the GL
+// driver unloads itself too), and what the system libraries keep is not
+// reported; our own code stays checked. Linked into the program and the
+// tests that open windows or sound; nothing without the sanitizers.
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <initializer_list>
 
-#include "hosts/sdl/leak_check.hpp"
+#include "hosts/window/leak_check.hpp"
 
 #ifdef ACIDBASE_LEAK_CHECKED
+// Nor a table of what was not reported, at the end of every run.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "hosts/picture/picture.hpp"
+
+namespace acidbase::picture {
+
+// The picture enlarged into a frame of an output's size, on the processor,
+// as a display without a graphics card draws it best: at 4:3 enlarged by
+// whole pixels and smoothed only across the last fraction of a pixel, with
+// square pixels at a whole zoom. Only what changed is drawn again, so a
+// cursor costs its cell, not the window.
+class SharpScale {
+public:
+    SharpScale() = default;
+    SharpScale(Size output, bool squarePixels);
+
+    Size output() const { return output_; }
+    const Box& box() const { return box_; }
+
+    // Draws the part of `frame` (output.w x output.h pixels) that shows the
+    // box `changed` of `picture`; returns that part of the frame.
+    Box draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame) const;
+    // The whole frame: the picture and black around it.
+    void drawAll(std::span<const std::uint32_t> picture, std::span<std::uint32_t> frame) const;
+
+private:
+    // One output column (or row) reads two picture columns, the second with
+    // `weight` of 256.
+    struct Tap {
+        int first, second;
+        unsigned weight;
+    };
+    // What reads each picture column (or row): an interval of output ones.
+    struct Span {
+        int first = 0, last = -1;
+    };
+    static void taps(int from, int to, bool nearest, std::vector<Tap>& taps, std::vector<Span>& spans);
+
+    Size output_{0, 0};
+    Box box_{0, 0, 0, 0};
+    std::vector<Tap> columns_, rows_;
+    std::vector<Span> columnSpans_, rowSpans_;
+};
+
+} // namespace acidbase::picture
