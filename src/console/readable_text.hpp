@@ -1,18 +1,11 @@
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "console/cp437.hpp"
 #include "console/screen.hpp"
 
 namespace acidbase {
-
-// Box drawing, shades and blocks (codes 176-223): pictures drawn with
-// characters, such as the menu's frame and the block-letter banners.
-constexpr bool isDrawingCharacter(std::uint8_t code) { return code >= 176 && code <= 223; }
-
-// The codes whose glyph is empty.
-constexpr bool isBlankCharacter(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
 
 // A text on a row: a run of words with no gap of two blanks in it.
 struct TextSpan {
