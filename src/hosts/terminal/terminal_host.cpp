@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -42,8 +43,10 @@ namespace {
 // are switched on later (a keyboard protocol, say) add theirs with
 // setExtraModes(): their take bytes follow the base ones (so they are sent
 // on the alternate screen), their give-back bytes come first (so they are
-// undone before it is left). The signal handlers read the strings, so they
-// live in fixed buffers, swapped whole.
+// undone before it is left). A frame cut short by a signal may have left
+// a control sequence or string open, or a chunked picture half sent: the
+// closing bytes go first then. The signal handlers read the strings, so
+// they live in fixed buffers, swapped whole.
 
 constexpr std::size_t modeBytesCapacity = 512;
 struct ModeBytes {
@@ -66,13 +69,16 @@ struct TerminalState {
     termios saved{};
     termios raw{};
     int wakeRead = -1, wakeWrite = -1;
-    std::string baseTake, baseGiveBack, extraTake, extraGiveBack;
-    std::array<ModeBytes, 2> take{}, giveBack{};
+    std::string baseTake, baseGiveBack, extraTake, extraGiveBack, extraClose;
+    std::array<ModeBytes, 2> take{}, giveBack{}, close{};
     std::atomic<int> current{0};
     // The terminal is ours: raw and showing our screen.
     volatile std::sig_atomic_t taken = 0;
     // Part of a frame has been written and the rest not yet.
     volatile std::sig_atomic_t midFrame = 0;
+    // Counts the times the terminal was taken: the rest of a frame begun
+    // before is for a screen that is not there any more.
+    volatile std::sig_atomic_t takes = 0;
 };
 TerminalState terminalState;
 volatile std::sig_atomic_t resized = 0;
@@ -89,6 +95,9 @@ void rebuildModeBytes()
     const int next = 1 - s.current.load();
     s.take[static_cast<std::size_t>(next)].set(s.baseTake + s.extraTake);
     s.giveBack[static_cast<std::size_t>(next)].set(s.extraGiveBack + s.baseGiveBack);
+    // CAN ends a sequence or string where the terminal honours it there;
+    // ST ends a string where it does not, and is nothing on its own.
+    s.close[static_cast<std::size_t>(next)].set("\x18\x1b\\" + s.extraClose);
     s.current.store(next);
 }
 
@@ -103,14 +112,17 @@ void buildModeBytes(const Capabilities& caps)
     s.baseGiveBack += caps.leaveAlternate.empty() ? caps.clearScreen : caps.leaveAlternate;
     s.extraTake.clear();
     s.extraGiveBack.clear();
+    s.extraClose.clear();
     rebuildModeBytes();
 }
 
-// Adds modes to switch on with the terminal and off before it is given back.
-void setExtraModes(std::string_view take, std::string_view giveBack)
+// Adds modes to switch on with the terminal and off before it is given
+// back, and what ends what they may leave half sent.
+void setExtraModes(std::string_view take, std::string_view giveBack, std::string_view close)
 {
     terminalState.extraTake = take;
     terminalState.extraGiveBack = giveBack;
+    terminalState.extraClose = close;
     rebuildModeBytes();
 }
 
@@ -162,21 +174,31 @@ bool writeNow(const char* data, std::size_t size, int budgetMs)
     return all;
 }
 
+// Writes `bytes`, after what closes a frame cut short if one was; one
+// write, one bound; async-signal-safe.
+void writeClosed(const ModeBytes& bytes, int budgetMs)
+{
+    TerminalState& s = terminalState;
+    std::array<char, 2 * modeBytesCapacity> all;
+    std::size_t size = 0;
+    if (s.midFrame) {
+        const ModeBytes& close = s.close[static_cast<std::size_t>(s.current.load())];
+        std::copy_n(close.bytes.begin(), close.size, all.begin());
+        size = close.size;
+        s.midFrame = 0;
+    }
+    std::copy_n(bytes.bytes.begin(), bytes.size, all.begin() + static_cast<std::ptrdiff_t>(size));
+    size += bytes.size;
+    writeNow(all.data(), size, budgetMs);
+}
+
 // Gives the terminal back; async-signal-safe, and never waits long for a
 // terminal that does not read.
 void giveBackNow(int budgetMs)
 {
     TerminalState& s = terminalState;
     if (!s.taken) return;
-    const ModeBytes& bytes = s.giveBack[static_cast<std::size_t>(s.current.load())];
-    // One write, one bound. CAN first ends a sequence that a frame cut
-    // short may have left open.
-    std::array<char, modeBytesCapacity + 1> all;
-    std::size_t size = 0;
-    if (s.midFrame) all[size++] = '\x18';
-    std::copy_n(bytes.bytes.begin(), bytes.size, all.begin() + static_cast<std::ptrdiff_t>(size));
-    size += bytes.size;
-    writeNow(all.data(), size, budgetMs);
+    writeClosed(s.giveBack[static_cast<std::size_t>(s.current.load())], budgetMs);
     ::tcsetattr(s.in, TCSANOW, &s.saved);
     s.taken = 0;
 }
@@ -188,10 +210,9 @@ void takeNow(int budgetMs)
     TerminalState& s = terminalState;
     if (::tcgetpgrp(s.in) != ::getpgrp()) return;
     ::tcsetattr(s.in, TCSANOW, &s.raw);
-    const ModeBytes& bytes = s.take[static_cast<std::size_t>(s.current.load())];
-    writeNow(bytes.bytes.data(), bytes.size, budgetMs);
+    s.takes = s.takes + 1;
+    writeClosed(s.take[static_cast<std::size_t>(s.current.load())], budgetMs);
     s.taken = 1;
-    s.midFrame = 0;
 }
 
 void wake()
@@ -341,6 +362,8 @@ public:
     // Hands over bytes; false when the terminal has refused them for good.
     bool write(std::string_view bytes)
     {
+        if (!pending_.empty() && takes_ != terminalState.takes) discard();
+        if (pending_.empty()) takes_ = terminalState.takes;
         pending_.append(bytes);
         return flush();
     }
@@ -348,6 +371,13 @@ public:
     // "would block".
     bool flush()
     {
+        // No give-back or take comes between the look at `takes` and the
+        // write, nor inside a write. Only a description of our own is
+        // non-blocking; a blocking write must stay open to the signals.
+        HeldSignals held(terminalState.ownOut);
+        // Taken again since the frame began: what is left of it is for a
+        // screen that is not there, and the redraw that follows replaces it.
+        if (busy() && takes_ != terminalState.takes) discard();
         if (busy()) terminalState.midFrame = 1;
         while (done_ < pending_.size()) {
             const ssize_t n = ::write(terminalState.out, pending_.data() + done_, pending_.size() - done_);
@@ -366,6 +396,7 @@ public:
     // Sends the rest, waiting at most `budgetMs`.
     void drain(int budgetMs)
     {
+        if (busy() && takes_ != terminalState.takes) discard();
         if (busy() && writeWithin(terminalState.out, pending_.data() + done_, pending_.size() - done_, budgetMs)) discard();
     }
     bool busy() const { return done_ < pending_.size(); }
@@ -377,8 +408,31 @@ public:
     }
 
 private:
+    // Holds back our handlers and SIGCONT for as long as it lives.
+    class HeldSignals {
+    public:
+        explicit HeldSignals(bool hold) : held_(hold)
+        {
+            if (!held_) return;
+            sigset_t set = handlerMask;
+            sigaddset(&set, SIGCONT);
+            ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+        }
+        ~HeldSignals()
+        {
+            if (held_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        }
+        HeldSignals(const HeldSignals&) = delete;
+        HeldSignals& operator=(const HeldSignals&) = delete;
+
+    private:
+        bool held_;
+        sigset_t old_{};
+    };
+
     std::string pending_;
     std::size_t done_ = 0;
+    std::sig_atomic_t takes_ = 0;  // terminalState.takes when the frame began
 };
 
 // The cells of a graphics page drawn as pixels: blank, in its background.
@@ -576,12 +630,18 @@ private:
         abilities_ = found;
         const Environment env{std::getenv("ACIDBASE_GRAPHICS"), std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")};
         const Graphics method = chooseGraphics(found, env);
-        std::string giveBack;
+        std::string giveBack, close;
         if (method != Graphics::Cells) {
             pixels_.emplace(method == Graphics::Kitty ? PixelMethod::Kitty : PixelMethod::Sixel);
             readSize();
             // The picture goes with the terminal on every way out.
-            if (method == Graphics::Kitty) giveBack = "\x1b_Ga=d,d=I,i=" + std::to_string(KittyPicture::imageId) + ",q=2\x1b\\";
+            if (method == Graphics::Kitty) {
+                giveBack = "\x1b_Ga=d,d=I,i=" + std::to_string(KittyPicture::imageId) + ",q=2\x1b\\";
+                // A picture cut short between its chunks leaves the terminal
+                // waiting for the rest, and the next picture would be taken
+                // for it: a last, empty chunk ends it (in error, quietly).
+                close = "\x1b_Gm=0,q=2;\x1b\\";
+            }
         }
         std::string take;
         if (found.kittyKeyboard) {
@@ -591,7 +651,7 @@ private:
             take = "\x1b[>27u";
             giveBack = "\x1b[<u" + giveBack;
         }
-        if (!take.empty() || !giveBack.empty()) setExtraModes(take, giveBack);
+        if (!take.empty() || !giveBack.empty()) setExtraModes(take, giveBack, close);
         if (!take.empty()) send(take);
     }
 
