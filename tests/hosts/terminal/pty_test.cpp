@@ -767,6 +767,59 @@ TEST(TerminalHost, FramesTheTerminalCannotTakeAtOnceArriveWholeAndInOrder)
     EXPECT_FALSE(pty.tracker.altScreen);
 }
 
+// A stop that comes while a kitty picture is half sent: kitty ends a
+// string only at ST and takes every chunk after one marked m=1 for the same
+// picture, as the tracker's strings and kittyCommands() do. The give-back's
+// deletion and the picture sent again must each be a command of its own.
+TEST(TerminalHost, APictureCutShortByAStopIsEndedSoThatTheNextIsAPictureOfItsOwn)
+{
+    Pty pty;
+    pty.resize(80, 26, 720, 468);  // cells of 9x18: zoom 1
+    pty.start([] {
+        ::setenv("ACIDBASE_GRAPHICS", "kitty", 1);
+        ::_exit(runOnTerminal([](Host& host) {
+            // Pixels that do not compress: a picture many times what the
+            // terminal's buffer holds.
+            Screen s;
+            s.setMode(ScreenMode::Graphics);
+            std::uint32_t noise = 12345;
+            for (int y = 0; y < Screen::height; ++y) {
+                for (int x = 0; x < Screen::width; ++x) {
+                    noise = noise * 1103515245u + 12345u;
+                    s.drawBox(x, y, x, y, static_cast<int>(noise >> 16) & 15);
+                }
+            }
+            host.present(s);
+            std::vector<Key> keys;
+            while (std::find(keys.begin(), keys.end(), "\r") == keys.end()) {
+                if (host.waitUntil(forever).displayGone || host.takeKeys(keys).displayGone) return 1;
+            }
+            return 0;
+        }));
+    });
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return sent(t, "a=T"); }, 10s)) << pty.tracker.text();
+    // The terminal stops reading: the picture waits half sent.
+    ::usleep(300000);
+    // Its own session's leader is not stopped: it gives the terminal back
+    // and takes it again at once.
+    ::kill(pty.pid(), SIGTSTP);
+    ASSERT_TRUE(pty.until(
+        [](const Tracker& t) {
+            const auto c = kittyCommands(t);
+            return c.size() >= 3 && c.end()[-2].starts_with("a=d") && c.back().starts_with("a=T");
+        },
+        20s))
+        << ::testing::PrintToString(kittyCommands(pty.tracker));
+    pty.drainQuiet(200ms);
+    EXPECT_TRUE(pty.tracker.altScreen);
+    pty.type("\r");
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(kittyCommands(pty.tracker).back().starts_with("a=d"));
+    EXPECT_FALSE(pty.tracker.altScreen);
+}
+
 // The process's state letter in /proc (T: stopped).
 char processState(pid_t pid)
 {
