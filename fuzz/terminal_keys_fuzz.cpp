@@ -36,11 +36,10 @@ void checkKey(const Key& k)
     }
 }
 
-// ESC [ 0* 21 (; 0* M (: 0* E (: N)*)? )? ~ somewhere in the bytes: F10's
+// ESC [ 0* 21 (; 0* M (: 0* E)? )? ~ somewhere in the bytes: F10's
 // sequence, with leading zeros, an explicit "no modifier" (M empty or 1, or
 // above 16 as the kitty protocol counts them, only bits of keys a PC does not
-// have: the locks, Super and Hyper), a press or repeat (E empty, 1 or 2) and
-// any sub-parameters after it.
+// have: the locks, Super and Hyper) and a press or repeat (E empty, 1 or 2).
 bool holdsF10Sequence(std::string_view s)
 {
     for (std::size_t at = s.find("\x1b["); at != std::string_view::npos; at = s.find("\x1b[", at + 1)) {
@@ -62,11 +61,6 @@ bool holdsF10Sequence(std::string_view s)
                 ++j;
                 const long e = number();
                 if (e != -1 && e != 1 && e != 2) continue;
-                // Sub-parameters past the event type say nothing of the key.
-                while (j < s.size() && s[j] == ':') {
-                    ++j;
-                    number();
-                }
             }
         }
         if (j < s.size() && s[j] == '~') return true;

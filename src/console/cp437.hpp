@@ -20,6 +20,13 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t c);
 // Throws std::invalid_argument on bad UTF-8 or a character the code page lacks.
 std::string utf8ToCp437(std::string_view utf8);
 
+// Box drawing, shades and blocks (codes 176-223): pictures drawn with
+// characters, such as the menu's frame and the block-letter banners.
+constexpr bool isDrawingCharacter(std::uint8_t code) { return code >= 176 && code <= 223; }
+
+// The codes whose glyph is empty.
+constexpr bool isBlankCharacter(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
+
 // Each byte as the UTF-8 of its glyph.
 std::string cp437ToUtf8(std::string_view cp437);
 

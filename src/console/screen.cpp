@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/cp437.hpp"
 #include "console/figure.hpp"
 #include "console/font.hpp"
 
@@ -165,10 +166,11 @@ void Screen::writeCell(int row, int column, std::uint8_t ch)
     if (mode_ == ScreenMode::Text) {
         c = TextCell{ch, static_cast<std::uint8_t>(foreground_ % 16), static_cast<std::uint8_t>(background_ % 8), foreground_ >= 16};
         if (c.blink && steadyBlink_) {
-            // A blinking blank shows nothing, so it gets no line either.
+            // The line marks text. A blank shows nothing to mark, and a line
+            // under box drawing or block letters would cut through the art.
             c.blink = false;
             c.fg |= 8;
-            c.underline = ch != ' ' && ch != 0 && ch != 255;
+            c.underline = !isBlankCharacter(ch) && !isDrawingCharacter(ch);
         }
     } else {
         c = TextCell{ch, static_cast<std::uint8_t>(foreground_), 0, false};

@@ -83,7 +83,8 @@ public:
     bool cursorShown() const { return mode_ == ScreenMode::Text && (cursor_.visible || typing_); }
 
     // For students who cannot look at blinking: text written in a blinking
-    // colour is shown steadily instead, brighter and underlined.
+    // colour is shown steadily instead, brighter, and underlined where it is
+    // a character of text (not a blank, box drawing or a block).
     void setSteadyBlink(bool steady) { steadyBlink_ = steady; }
 
     // The program ends: the cursor is handed back in its start-up shape.

@@ -65,5 +65,26 @@ TEST(SteadyBlink, BlinkingTextIsShownSteadilyBrighterAndUnderlined)
     }
 }
 
+TEST(SteadyBlink, OnlyCharactersOfTextAreUnderlined)
+{
+    // Box drawing, shades and blocks (176-223) make pictures such as block
+    // letters, which a line at the cell's foot would cut through.
+    struct Case {
+        std::uint8_t ch;
+        bool underlined;
+    };
+    const Case table[] = {
+        {'A', true}, {'-', true}, {24, true},  {175, true},  {224, true},  {254, true},
+        {' ', false}, {0, false},  {255, false}, {176, false}, {196, false}, {219, false}, {223, false},
+    };
+    for (const Case& c : table) {
+        Screen screen;
+        screen.setSteadyBlink(true);
+        screen.setColor(20, 1);
+        screen.printText(std::string(1, static_cast<char>(c.ch)));
+        EXPECT_EQ(screen.cell(1, 1), (TextCell{c.ch, 12, 1, false, c.underlined})) << int(c.ch);
+    }
+}
+
 } // namespace
 } // namespace acidbase::test

@@ -104,27 +104,33 @@ TEST(Pace, TheTitleSaysSoOnlyWhenItIsNotOne)
     }
 }
 
-TEST(SteadyBlink, ALessonThatBlinksShowsNoBlinkingCellButMarksTheSameCells)
+TEST(SteadyBlink, ALessonThatBlinksShowsNoBlinkingCellButMarksItsBlinkingText)
 {
     for (void (*lesson)(Tutorial&) : {respiratoryAcidosisChapter, nonRespiratoryAcidosisChapter}) {
         const PagedRun base({}, lesson), steady({.steadyBlink = true}, lesson);
         EXPECT_TRUE(base.everBlinked);
         EXPECT_FALSE(steady.everBlinked) << "no frame shows a blinking cell";
         ASSERT_EQ(steady.pages.size(), base.pages.size());
-        int marked = 0;
+        int marked = 0, brighterArt = 0;
         for (std::size_t i = 0; i < base.pages.size(); ++i) {
             const Screen &a = base.pages[i].screen, &b = steady.pages[i].screen;
             EXPECT_EQ(screenText(a), screenText(b)) << "page " << i + 1;
             for (int r = 1; r <= Screen::rows; ++r)
                 for (int c = 1; c <= Screen::columns; ++c) {
                     const TextCell &x = a.cell(r, c), &y = b.cell(r, c);
-                    const bool visible = x.ch != ' ' && x.ch != 0 && x.ch != 255;
-                    EXPECT_EQ(y.underline, x.blink && visible) << "page " << i + 1 << " " << r << "," << c;
+                    // Blanks and the drawing characters of block letters get
+                    // no line, only the brighter colour.
+                    const bool text = x.ch != ' ' && x.ch != 0 && x.ch != 255 && (x.ch < 176 || x.ch > 223);
+                    EXPECT_EQ(y.underline, x.blink && text) << "page " << i + 1 << " " << r << "," << c;
                     EXPECT_EQ(y.fg, x.blink ? (x.fg | 8) : x.fg) << "page " << i + 1 << " " << r << "," << c;
                     marked += y.underline;
+                    brighterArt += x.blink && x.ch >= 176 && x.ch <= 223;
                 }
         }
         EXPECT_GT(marked, 0);
+        if (lesson == respiratoryAcidosisChapter) {
+            EXPECT_GT(brighterArt, 0) << "the CO2 in block letters blinks";
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // Writes the pictures the page must show, made by the headless host's model
 // at the same moments, for the browser tests to compare the canvas with:
-// the title, the main menu in both blink phases, and the first diagram page
-// of the first lesson once it waits at its prompt. Each is 640x350 RGBA,
-// with the screen's text beside it.
+// the title, the main menu in both blink phases, the first page of the first
+// lesson and its first diagram page, each once it waits at its prompt. Each
+// is 640x350 RGBA, with the screen's text beside it, as it stands and as a
+// reader reads it.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
+#include "console/readable_text.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/picture/picture.hpp"
 #include "kit/tutorial.hpp"
@@ -54,6 +56,7 @@ public:
             pressAfter(20ms, charKey(13));
             return;
         }
+        if (keyWaits_ == 3) write("lesson-page1", s, {true, true});
         if (keyWaits_ > 2 && s.mode() == ScreenMode::Graphics) {
             write("diagram", s, {true, true});
             // The page's tones and rests, in order, as the speaker was given them.
@@ -84,12 +87,13 @@ private:
             rgba.push_back(static_cast<char>(255));
         }
         std::ofstream(dir_ + "/" + name + ".rgba", std::ios::binary) << rgba;
-        std::ofstream text(dir_ + "/" + name + ".txt");
+        std::ofstream text(dir_ + "/" + name + ".txt"), readable(dir_ + "/" + name + ".readable.txt");
         for (int r = 1; r <= Screen::rows; ++r) {
             std::string line;
             for (int c = 1; c <= Screen::columns; ++c) appendUtf8(line, cp437ToUnicode(s.cell(r, c).ch));
             while (!line.empty() && line.back() == ' ') line.pop_back();
             text << line << '\n';
+            readable << cp437ToUtf8(readableLine(s, r)) << '\n';
         }
     }
 

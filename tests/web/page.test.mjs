@@ -14,6 +14,8 @@ const nativeProgram = process.env.ACIDBASE_PROGRAM || new URL('../../build/acidb
 let site, browser, modelDir, diagram;
 const model = (name) => readFileSync(join(modelDir, name));
 const modelText = (name) => model(name + '.txt').toString('utf8').split('\n').slice(0, 25);
+// The screen's rows as a reader reads them: what the live region must hold.
+const modelReading = (name) => model(name + '.readable.txt').toString('utf8').split('\n').slice(0, 25);
 
 before(async () => {
   modelDir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
@@ -91,13 +93,34 @@ test('the title and the menu are the model\'s pictures, pixel for pixel, shown a
   await page.context().close();
 });
 
-test('the live region holds the lines of the text screen', async () => {
+// Box drawing, shades and blocks, which a screen reader spells out one by one.
+const drawing = /[\u2500-\u259F]/;
+
+test('the live region holds the screen\'s readable text, without frames, block letters or arrows drawn with characters', async () => {
   const { page } = await openTutorial(browser, site.url);
-  assert.deepEqual(trimmed(await screenText(page)), modelText('title'));
+  assert.deepEqual(trimmed(await screenText(page)), modelReading('title'));
   await toMenu(page);
   const lines = await screenText(page);
-  assert.deepEqual(trimmed(lines), modelText('menu-phase0'));
+  assert.ok(modelText('menu-phase0').some((l) => drawing.test(l)), 'the menu is framed');
+  assert.deepEqual(trimmed(lines), modelReading('menu-phase0'));
   assert.ok(lines.some((l) => l.includes('SELECT AN ACID/BASE DISTURBANCE.')));
+  assert.ok(lines.some((l) => l.trim() === '1.  Respiratory Acidosis'));
+
+  // The first lesson's first page: a block-letter equation and a CO2 that
+  // climbs out of it, arrows drawn with dashes and ↑, and its sentences.
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  await untilKeyWait(page, { step: 1000, limit: 200000 });
+  const lesson = await screenText(page);
+  assert.ok(modelText('lesson-page1').filter((l) => drawing.test(l)).length >= 8, 'the page has its block letters');
+  assert.deepEqual(trimmed(lesson), modelReading('lesson-page1'));
+  for (const line of lesson) {
+    assert.doesNotMatch(line, drawing);
+    assert.ok(line.trim() === '' || /[A-Za-z0-9]/.test(line), `a line with no letter or digit: "${line}"`);
+  }
+  for (const sentence of ['RESPIRATORY ACIDOSIS', 'reduced ventilation', 'Therefore [H+] increases (pH falls....an acidosis) and [HCO3-] increases.'])
+    assert.ok(lesson.some((l) => l.includes(sentence)), sentence);
+
   assert.equal(await page.locator('#lines').getAttribute('aria-live'), 'polite');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
   assert.match(await page.title(), /acid-base/);
@@ -134,7 +157,7 @@ test('keys at the menu: digits echo, Backspace takes one back, Enter chooses, F1
   assert.ok(!(await screenText(page)).join('\n').includes('SELECT AN ACID/BASE'));
   await page.keyboard.press('F10');
   await untilKeyWait(page);
-  assert.deepEqual(trimmed(await screenText(page)), modelText('menu-phase0'));
+  assert.deepEqual(trimmed(await screenText(page)), modelReading('menu-phase0'));
   await page.context().close();
 });
 

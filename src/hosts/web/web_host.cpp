@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "console/readable_text.hpp"
 #include "console/screen.hpp"
 #include "hosts/picture/picture.hpp"
 #include "hosts/web/browser_keys.hpp"
@@ -158,10 +159,10 @@ void WebHost::showIfStale(Nanos t)
 
 void WebHost::mirrorText()
 {
+    // Only what reads as text: a screen reader would spell out a frame or a
+    // block-letter banner one drawing character at a time.
     for (int r = 1; r <= Screen::rows; ++r) {
-        std::string line;
-        for (int c = 1; c <= Screen::columns; ++c) appendUtf8(line, cp437ToUnicode(screen_->cell(r, c).ch));
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        const std::string line = cp437ToUtf8(readableLine(*screen_, r));
         std::string& was = rows_[static_cast<std::size_t>(r - 1)];
         if (line != was) {
             was = line;

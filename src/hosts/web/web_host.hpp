@@ -46,7 +46,7 @@ private:
     std::uint64_t shownVersion_ = 0;
     std::int64_t shownPhase_ = -1;
     bool animated_ = false;
-    std::array<std::string, 25> rows_;  // the text lines the page mirrors
+    std::array<std::string, 25> rows_;  // the readable text of each row, as the page mirrors it
 
     Speaker* speaker_ = nullptr;
     std::vector<SoundItem> bells_, posted_;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace picture;
 
-TEST(SteadyBlinkPicture, APageThatBlinksIsTheSameInBothPhasesAndUnderlined)
+TEST(SteadyBlinkPicture, APageThatBlinksIsTheSameInBothPhasesAndItsTextUnderlined)
 {
     for (const bool steady : {false, true}) {
         const Screen page = firstPageOf(respiratoryAcidosisChapter, {.steadyBlink = steady});
@@ -37,6 +37,25 @@ TEST(SteadyBlinkPicture, APageThatBlinksIsTheSameInBothPhasesAndUnderlined)
             const bool lit = line == Screen::cellHeight - 1 || glyphBit(glyph, line, x);
             EXPECT_EQ(pixels[static_cast<std::size_t>((12 * 14 + line) * pictureWidth + 51 * 8 + x)], lit ? lightRed : black) << line << "," << x;
         }
+
+    // The block-letter CO2 above it blinks too: steadily its cells are light
+    // red and just their glyphs, with no line through the letters.
+    int blocks = 0;
+    for (int r = 1; r <= Screen::rows; ++r)
+        for (int c = 1; c <= Screen::columns; ++c) {
+            const TextCell& cell = page.cell(r, c);
+            if (cell.ch < 176 || cell.ch > 223 || cell.fg != 12) continue;
+            ++blocks;
+            EXPECT_FALSE(cell.underline) << r << "," << c;
+            const Glyph& block = glyph8x14(cell.ch);
+            const std::uint32_t background = argb(colourRgb(cell.bg));
+            for (int line = 0; line < Screen::cellHeight; ++line)
+                for (int x = 0; x < Screen::cellWidth; ++x)
+                    EXPECT_EQ(pixels[static_cast<std::size_t>(((r - 1) * 14 + line) * pictureWidth + (c - 1) * 8 + x)],
+                              glyphBit(block, line, x) ? lightRed : background)
+                        << r << "," << c << " " << line << "," << x;
+        }
+    EXPECT_GE(blocks, 8) << "the CO2 is drawn in blocks";
 }
 
 } // namespace
