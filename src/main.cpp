@@ -61,10 +61,13 @@ int main(int argc, char** argv)
             std::printf("acidbase %.*s\n", static_cast<int>(acidbase::programVersion.size()), acidbase::programVersion.data());
             return 0;
         }
-        if (arg == "--window") {
-            choice = Choice::Window;
-        } else if (arg == "--terminal") {
-            choice = Choice::Terminal;
+        if (arg == "--window" || arg == "--terminal") {
+            const Choice wanted = arg == "--window" ? Choice::Window : Choice::Terminal;
+            if (choice != Choice::Automatic && choice != wanted) {
+                std::fputs("acidbase: --window and --terminal cannot go together; give one (try --help)\n", stderr);
+                return 2;
+            }
+            choice = wanted;
         } else if (arg == "--square-pixels") {
             squarePixels = true;
         } else if (arg == "--no-blink") {

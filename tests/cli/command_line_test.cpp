@@ -53,6 +53,22 @@ TEST(CommandLine, AnUnknownArgumentIsOneLineAndStatusTwo)
     }
 }
 
+TEST(CommandLine, WindowAndTerminalTogetherAreOneLineAndStatusTwo)
+{
+    // Refused before any host is looked for, whatever the display.
+    for (const char* args : {"--window --terminal", "--terminal --window", "--terminal --pace 2 --window"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(lines(r.out), 1u) << args << ": " << r.out;
+        EXPECT_EQ(r.out.rfind("acidbase: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "the terminal is untouched";
+    }
+    // The same one twice is still one choice.
+    const Result twice = run("--terminal --terminal");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_NE(twice.out.find("must be a terminal"), std::string::npos) << twice.out;
+}
+
 TEST(CommandLine, NoTerminalIsOneLineAndStatusTwo)
 {
     const Result r = run("--terminal");

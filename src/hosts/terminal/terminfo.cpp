@@ -69,7 +69,7 @@ TerminalDescription describeTerminal(const char* term, const char* colorterm)
 {
     TerminalDescription d;
     if (!term || !*term) {
-        d.whyNot = "TERM is not set, so what the terminal can do is unknown; set it (for example TERM=xterm-256color) or use --window";
+        d.whyNot = "acidbase: TERM is not set, so what the terminal can do is unknown; set it (for example TERM=xterm-256color) or use --window";
         return d;
     }
     if (std::strcmp(term, "dumb") == 0) {

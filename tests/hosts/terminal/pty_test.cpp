@@ -877,6 +877,7 @@ TEST(TerminalProgram, ATerminalThatCannotPlaceTheCursorGetsOneLineAndStatus2)
         EXPECT_EQ(std::count(pty.output.begin(), pty.output.end(), '\n'), 1) << pty.output;
         EXPECT_EQ(pty.output.find('\x1b'), std::string::npos) << pty.output;
         EXPECT_NE(pty.output.find(c.says), std::string::npos) << pty.output;
+        EXPECT_EQ(pty.output.rfind("acidbase: ", 0), 0u) << "named like every other error: " << pty.output;
         EXPECT_TRUE(sameTermios(pty.now(), pty.before));
     }
     if (!terminfo.empty()) std::filesystem::remove_all(terminfo);
