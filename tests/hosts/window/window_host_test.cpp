@@ -290,6 +290,26 @@ TEST_P(WindowDrawingTest, SquarePixelsShowTheModelExactlyAtZoomOneAndTwo)
     EXPECT_TRUE(checked);
 }
 
+// A render device reset loses the textures: they are made again and the
+// window shows the screen as before.
+TEST_P(WindowDrawingTest, ARenderDeviceResetIsRecoveredFrom)
+{
+    const auto window = open({});
+    if (!window) GTEST_SKIP() << GetParam() << " cannot draw here";
+    WindowHost& host = *window;
+    resize(host, 1280, 960);
+    Tutorial t(host);
+    t.setColor(14, 1);
+    t.clear();
+    t.printText("after the reset");
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    push(reset);
+    EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
+    const std::vector<std::uint32_t> out = host.readBack({true, true});
+    EXPECT_TRUE(sharpAtFourToThree(out, host.outputSize(), host.pictureRect(), modelPicture(t.screen(), {true, true})));
+}
+
 TEST_P(WindowDrawingTest, TracedDiagramPageIsTheScreenModel)
 {
     for (bool square : {true, false}) {
