@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.hpp"
-#include "hosts/window/diagram_page.hpp"
+#include "support/pages.hpp"
 #include "hosts/window/sdl_events.hpp"
 #include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"

@@ -8,18 +8,10 @@
 #include "kit/pacing.hpp"
 #include "support/golden.hpp"
 #include "support/harness.hpp"
+#include "support/pages.hpp"
 
 namespace acidbase::test {
 namespace {
-
-void openDiagramPage(Tutorial& t)
-{
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-}
 
 std::set<std::pair<int, int>> pixelsOf(const Screen& s, int colour)
 {

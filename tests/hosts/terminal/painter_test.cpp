@@ -5,7 +5,7 @@
 #include <random>
 
 #include "console/cp437.hpp"
-#include "hosts/terminal/pages.hpp"
+#include "support/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
 #include "kit/diagram.hpp"
 #include "support/harness.hpp"

@@ -9,7 +9,7 @@
 #include "hosts/terminal/capabilities.hpp"
 #include "hosts/terminal/terminal_painter.hpp"
 #include "hosts/terminal/terminfo_sequences.hpp"
-#include "hosts/terminal/pages.hpp"
+#include "support/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"

@@ -18,7 +18,7 @@
 
 #include "console/keys.hpp"
 #include "hosts/window/run_in_window.hpp"
-#include "hosts/window/diagram_page.hpp"
+#include "support/pages.hpp"
 #include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"
 #include "hosts/window/leak_check.hpp"
