@@ -75,7 +75,6 @@ TEST(Diagram, EveryTracedTrajectoryEndsWhereTheTableSays)
         openDiagramPage(r.t);
         if (line.from != PixelPoint{320, 175}) redrawTrajectory(r.t, line.row - 1);
         ASSERT_EQ(penOf(r.t.screen()), line.from) << line.row;
-        r.t.pauseTenths = 3;
         const Nanos start = r.host.now();
         if (line.traced) {
             traceTrajectory(r.t, line.row);
@@ -115,7 +114,6 @@ TEST(Diagram, CompensationsEndShortOfTheNormalPh)
     test::Run r;
     openDiagramPage(r.t);
     redrawTrajectory(r.t, 2);
-    r.t.pauseTenths = 3;
     traceTrajectory(r.t, 3);
     EXPECT_EQ(r.t.screen().pixel(280, 155), 10);
     EXPECT_EQ(r.t.screen().pixel(281, 154), 10);
@@ -141,7 +139,6 @@ TEST(Diagram, GoldenPageWithItsFirstTrajectory)
     r.t.captionText = captionsOf(Disturbance::RespiratoryAcidosis).uncompensated;
     r.t.locate(2, 22);
     r.t.printLine(r.t.captionText);
-    r.t.pauseTenths = 3;
     traceTrajectory(r.t, 1);
     const auto idles = r.converse(continuePrompt, {});
     ASSERT_EQ(idles.size(), 1u);
