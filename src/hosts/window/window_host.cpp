@@ -342,7 +342,9 @@ BlinkPhase WindowHost::phaseAt(Nanos t)
 void WindowHost::attachSpeaker(Speaker& speaker)
 {
     speaker_ = &speaker;
-    if (audio_ && !audio_->start(speaker, start_)) audio_.reset();  // silent from here on; the notice is given
+    // Without a device the notice is given, and one is looked for again
+    // when a sound is due.
+    if (audio_) audio_->start(speaker, start_);
 }
 
 void WindowHost::detachSpeaker()
