@@ -235,6 +235,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
         rendererCheap = probe->cost() && *probe->cost() <= processorFrameLimit;
     }
     if (!useRenderer && !software) useRenderer = rendererCheap.value_or(false);
+    x11_ = std::make_unique<X11Guard>();
     const bool videoUp = initVideo();
     if (probe) probe->release();
     if (!videoUp)
@@ -261,6 +262,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     SDL_ShowWindow(window_);
     SDL_StartTextInput();
     if (sound) audio_ = std::make_unique<audio::SdlAudioOutput>();
+    watchDisplay();
 }
 
 WindowHost::~WindowHost() { release(); }
@@ -304,6 +306,9 @@ void WindowHost::release()
     }
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Only now: a window already gone from the server is refused up to the
+    // display's closing.
+    x11_.reset();
 }
 
 bool WindowHost::createTextures()
@@ -432,6 +437,23 @@ void WindowHost::pumpEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    if (x11_)
+        if (const auto why = x11_->gone()) displayGone(*why);
+}
+
+void WindowHost::watchDisplay()
+{
+    // The device is closed before the program ends where the display went.
+    if (!x11_->watch(window_, [this] { audio_.reset(); })) x11_.reset();
+}
+
+void WindowHost::displayGone(const std::string& why)
+{
+    if (closed_) return;
+    std::fprintf(stderr, "acidbase: %s\n", why.c_str());
+    closed_ = true;
+    exitStatus_ = 1;
+    audio_.reset();
 }
 
 void WindowHost::handle(const SDL_Event& event)
@@ -452,6 +474,10 @@ void WindowHost::handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_MAXIMIZED: windowChanged(); break;
         default: break;
         }
+        break;
+    case SDL_SYSWMEVENT:
+        if (x11_)
+            if (const auto why = x11_->gone(&event)) displayGone(*why);
         break;
     case SDL_RENDER_TARGETS_RESET:
         zoomedStale_ = wholePicture;

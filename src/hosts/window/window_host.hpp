@@ -16,6 +16,7 @@
 #include "hosts/picture/sharp_scale.hpp"
 #include "hosts/window/key_events.hpp"
 #include "hosts/window/window_options.hpp"
+#include "hosts/window/x11_display.hpp"
 
 namespace acidbase::window {
 
@@ -141,6 +142,11 @@ private:
 
     Speaker* speaker_ = nullptr;
     std::unique_ptr<audio::SdlAudioOutput> audio_;
+
+    // The display's end in the program's own words.
+    void watchDisplay();
+    void displayGone(const std::string& why);
+    std::unique_ptr<X11Guard> x11_;
 };
 
 } // namespace acidbase::window

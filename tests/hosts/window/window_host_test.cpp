@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "hosts/window/leak_check.hpp"
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
+#include "support/child_process.hpp"
 #include "support/harness.hpp"
 
 namespace acidbase::test {
@@ -617,6 +619,79 @@ TEST(WindowWithoutDisplay, ADisplayThatDoesNotAnswerIsNone)
         EXPECT_EQ(forced.status, 2) << name;
         EXPECT_EQ(forced.err, "acidbase: no display to open a window on (" + reason + "); use --terminal\n") << name;
         EXPECT_LT(forced.took, 1s) << name;
+    }
+}
+
+// An X server of the test's own, on the first free display number.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int n = 150;
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+        display_ = ":" + std::to_string(n);
+        server_.emplace(std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        ready_ = eventually([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); });
+    }
+    bool ready() const { return ready_; }
+    const std::string& display() const { return display_; }
+    void kill() { server_->stop(); }
+
+private:
+    std::string display_;
+    std::optional<ChildProcess> server_;
+    bool ready_ = false;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The program's window found on `display`, by xdotool (bounded).
+std::string windowOf(pid_t program, const std::string& display)
+{
+    std::string id;
+    eventually([&] {
+        FILE* p = popen(("DISPLAY=" + display + " xdotool search --pid " + std::to_string(program) + " 2>/dev/null").c_str(), "r");
+        std::array<char, 64> line{};
+        if (std::fgets(line.data(), line.size(), p) != nullptr) id = std::string(line.data(), std::strcspn(line.data(), "\n"));
+        pclose(p);
+        return !id.empty();
+    });
+    return id;
+}
+
+// The X server gone, or the window destroyed by another client, or that
+// client's connection cut: each ends the program with one line of its own
+// and the status Xlib's own end gave.
+TEST(WindowDisplayLost, EndsWithOneLineOfTheProgramsOwn)
+{
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps --dev)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"server", "acidbase: the display is gone (X connection to "},
+        {"windowclose", "acidbase: the window was closed by another program\n"},
+        {"windowkill", "acidbase: the display is gone (X connection to "},
+    };
+    for (const auto& [how, line] : cases) {
+        PrivateXServer x;
+        ASSERT_TRUE(x.ready()) << how;
+        const std::string output = testing::TempDir() + "acidbase-lost-" + std::to_string(getpid()) + ".txt";
+        ChildProcess program({ACIDBASE_BINARY, "--window"}, {{"DISPLAY", x.display()}, {"SDL_AUDIODRIVER", "dummy"}}, output);
+        const std::string window = windowOf(program.pid(), x.display());
+        ASSERT_FALSE(window.empty()) << how << ": no window: " << readFile(output);
+        std::this_thread::sleep_for(300ms);  // drawn, waiting at the title
+        if (how == "server")
+            x.kill();
+        else
+            EXPECT_EQ(std::system(("DISPLAY=" + x.display() + " xdotool " + how + " " + window).c_str()), 0) << how;
+        const std::optional<int> status = program.wait(5s);
+        const std::string said = readFile(output);
+        EXPECT_EQ(status, 1) << how << ": " << said;
+        EXPECT_EQ(said.rfind(line, 0), 0u) << how << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << how << ": " << said;
+        std::remove(output.c_str());
     }
 }
 
