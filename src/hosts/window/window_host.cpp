@@ -248,11 +248,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
     try {
         openWindow(defaultWindowSize(usable.w, usable.h, options_.squarePixels));
-        if (useRenderer && !createRenderer()) throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
-        // Straight into the window's pixels, and not through OpenGL either.
-        if (!useRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!useRenderer && SDL_GetWindowSurface(window_) == nullptr)
-            throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+        chooseDrawing(useRenderer);
     } catch (...) {
         release();
         throw;
@@ -266,6 +262,34 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
 }
 
 WindowHost::~WindowHost() { release(); }
+
+namespace {
+
+// SDL's last error, or that it gave none.
+std::string sdlError()
+{
+    const char* e = SDL_GetError();
+    return e != nullptr && *e != '\0' ? e : "no reason given";
+}
+
+} // namespace
+
+void WindowHost::chooseDrawing(bool useRenderer)
+{
+    std::string tried;
+    if (!useRenderer) {
+        // Straight into the window's pixels, and not through OpenGL either.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_ClearError();
+        if (SDL_GetWindowSurface(window_) != nullptr) return;
+        // Some drivers have no pixels of a window's own (Wayland's, in SDL
+        // 2.26): the renderer then, whatever its frames cost.
+        tried = "its own pixels: " + sdlError() + "; ";
+    }
+    SDL_ClearError();
+    if (createRenderer()) return;
+    throw WindowError("cannot draw in the window (" + tried + "SDL's renderer: " + sdlError() + ")");
+}
 
 void WindowHost::openWindow(Size size)
 {
@@ -369,7 +393,7 @@ Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_-
 void WindowHost::fail(const std::string& why)
 {
     if (closed_) return;
-    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), SDL_GetError());
+    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), sdlError().c_str());
     closed_ = true;
     exitStatus_ = 1;
 }

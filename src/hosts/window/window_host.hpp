@@ -77,6 +77,7 @@ public:
 
 private:
     void openWindow(Size size);
+    void chooseDrawing(bool useRenderer);
     bool createRenderer();
     bool createTextures();
     void releaseDrawing();
