@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -693,6 +695,147 @@ TEST(WindowDisplayLost, EndsWithOneLineOfTheProgramsOwn)
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << how << ": " << said;
         std::remove(output.c_str());
     }
+}
+
+// A Wayland compositor of the test's own, without X for its clients:
+// weston on its X11 back end in a private X server, so that keys typed
+// into its output reach the window as a user's would. Its runtime folder
+// and socket are the test's.
+class PrivateWeston {
+public:
+    PrivateWeston()
+    {
+        if (!x_.ready()) return;
+        dir_ = testing::TempDir() + "acidbase-weston-" + std::to_string(getpid());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        {
+            std::ofstream ini(dir_ + "/weston.ini");
+            ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\n[keyboard]\nkeymap_layout=us\n";
+        }
+        server_.emplace(std::vector<std::string>{"weston", "--config=" + dir_ + "/weston.ini", "--backend=x11-backend.so", "--use-pixman",
+                                                 "--socket=acidbase", "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
+                        std::vector<std::pair<std::string, std::string>>{{"DISPLAY", x_.display()}, {"XDG_RUNTIME_DIR", dir_}}, dir_ + "/weston.log");
+        if (!eventually([&] { return std::filesystem::exists(dir_ + "/acidbase"); })) return;
+        eventually([&] {
+            FILE* p = popen(("DISPLAY=" + x_.display() + " xdotool search --classname weston 2>/dev/null").c_str(), "r");
+            std::array<char, 64> line{};
+            if (std::fgets(line.data(), line.size(), p) != nullptr) output_ = std::string(line.data(), std::strcspn(line.data(), "\n"));
+            pclose(p);
+            return !output_.empty();
+        });
+    }
+    ~PrivateWeston()
+    {
+        server_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    bool ready() const { return !output_.empty(); }
+    std::string log() const { return readFile(dir_ + "/weston.log"); }
+    // The environment of a client: Wayland only.
+    void enter(Environment& env) const
+    {
+        env.set("DISPLAY", nullptr);
+        env.set("WAYLAND_DISPLAY", "acidbase");
+        env.set("XDG_RUNTIME_DIR", dir_.c_str());
+        env.set("SDL_VIDEODRIVER", nullptr);
+    }
+    // Keys as xdotool names them, typed into the compositor's output (which
+    // has the X server's focus once clicked).
+    void type(const std::string& keys) const
+    {
+        EXPECT_EQ(std::system(("DISPLAY=" + x_.display() + " xdotool key " + keys).c_str()), 0) << keys;
+    }
+    void click(int x, int y) const
+    {
+        EXPECT_EQ(std::system(("DISPLAY=" + x_.display() + " xdotool mousemove --window " + output_ + " " + std::to_string(x) + " " + std::to_string(y) +
+                               " click 1").c_str()),
+                  0);
+    }
+    static constexpr int width = 1280, height = 1024;
+
+private:
+    PrivateXServer x_;
+    std::string dir_;
+    std::optional<ChildProcess> server_;
+    std::string output_;
+};
+
+bool onScreen(const Screen& s, const std::string& text)
+{
+    for (int row = 1; row <= Screen::rows; ++row)
+        if (cellsText(s, row, 1, Screen::columns).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Under Wayland without X: the window opens and shows the model, and keys
+// typed into the compositor work as under X: Space, F10, Alt+Enter (full
+// screen: the compositor's whole output), and choice 5 ends with status 0.
+TEST(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
+{
+    if (!onPath("weston") || !onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs weston, Xvfb and xdotool (scripts/deps --dev)";
+    PrivateWeston weston;
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    Environment env;
+    weston.enter(env);
+    WindowHost host({}, false);
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "wayland");
+    Tutorial t(host);
+    // Should the keys not come, the test ends rather than hangs.
+    std::atomic<bool> finished{false}, gaveUp{false};
+    std::thread watchdog([&] {
+        const auto giveUp = Clock::now() + 30s;
+        while (!finished && Clock::now() < giveUp) std::this_thread::sleep_for(20ms);
+        if (finished) return;
+        gaveUp = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    enum class Step { Title, Page, Menu, Done } step = Step::Title;
+    std::optional<std::uint64_t> typedAt;
+    host.beforeBlocking = [&](WindowHost& h) {
+        const Screen& s = t.screen();
+        if (typedAt == s.version() || gaveUp) return;
+        typedAt = s.version();
+        switch (step) {
+        case Step::Title:
+            if (!onScreen(s, "A tutorial on acid-base disturbances")) return;
+            EXPECT_TRUE(sharpAtFourToThree(h.readBack({true, true}), h.outputSize(), h.pictureRect(), modelPicture(s, {true, true}))) << "the title";
+            weston.click(200, 200);  // the window has the keyboard
+            weston.type("space");
+            step = Step::Page;
+            break;
+        case Step::Page:
+            weston.type("F10");
+            step = Step::Menu;
+            break;
+        case Step::Menu: {
+            if (!s.typing()) return;
+            weston.type("alt+Return");
+            const bool full = eventually([&] {
+                std::vector<Key> none;
+                h.takeKeys(none);
+                return h.outputSize() == Size{PrivateWeston::width, PrivateWeston::height};
+            });
+            EXPECT_TRUE(full) << h.outputSize().w << "x" << h.outputSize().h;
+            h.waitUntil(h.now() + 300ms);  // the compositor takes the new size
+            EXPECT_TRUE(sharpAtFourToThree(h.readBack({true, true}), h.outputSize(), h.pictureRect(), modelPicture(s, {true, true}))) << "full screen";
+            weston.type("5 Return");
+            step = Step::Done;
+            break;
+        }
+        case Step::Done: break;
+        }
+    };
+    const int status = runTutorial(t);
+    finished = true;
+    watchdog.join();
+    host.beforeBlocking = nullptr;
+    EXPECT_FALSE(gaveUp) << "the keys did not come; reached step " << static_cast<int>(step);
+    EXPECT_EQ(step, Step::Done);
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace
