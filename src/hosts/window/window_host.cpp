@@ -439,7 +439,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
         if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
         const Nanos nextBlink = std::max((phaseIndex(t) + 1) * blinkHalfPeriod, nextFrame);
-        if (animated_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
+        if (animated_ && !hidden_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
         if (beforeBlocking_) beforeBlocking_(*this);
         SDL_Event event;
         int got = 0;
@@ -456,6 +456,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
             else
                 std::this_thread::sleep_for(remaining);
         }
+        ++wakeups_;
         if (got != 0) handle(event);
     }
 }
@@ -494,11 +495,15 @@ void WindowHost::handle(const SDL_Event& event)
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateFrameInterval(); windowChanged(); break;
+        // Hidden, it is drawn for nobody: no frame, no blink, until it is
+        // back, and then at once.
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: windowChanged(); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; windowChanged(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: windowChanged(); break;
         default: break;
         }
         break;

@@ -76,7 +76,7 @@ private:
     void handle(const SDL_Event& event);
     void windowChanged();
     bool pictureStale(Nanos t) const;
-    bool framePending(Nanos t) const { return pictureStale(t) || windowStale_; }
+    bool framePending(Nanos t) const { return !hidden_ && (pictureStale(t) || windowStale_); }
     bool renderIfDue(Nanos t, Nanos deadline = forever);
     void render(Nanos t);
     picture::Box updatePicture(picture::BlinkPhase phase);
@@ -119,6 +119,8 @@ private:
     std::int64_t shownPhase_ = 0;  // ...in this blink phase
     bool animated_ = false;        // ...which changes with the phase
     bool windowStale_ = true;
+    bool hidden_ = false;  // minimised or unmapped
+    std::uint64_t wakeups_ = 0;  // waits that ended, for whatever reason
     int settleFrames_ = 0;
     Nanos lastFrame_{std::chrono::hours(-1)};
     std::uint64_t frames_ = 0, picturePixelsDrawn_ = 0, outputPixelsSent_ = 0;

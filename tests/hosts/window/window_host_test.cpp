@@ -839,5 +839,52 @@ TEST(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
     EXPECT_EQ(status, 0);
 }
 
+// Minimised (by a window manager, as a user does), the window costs
+// nothing: no frame, no blink, no wake-up but the wait's own deadline; on
+// restore the frame is there at once.
+TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
+{
+    if (!onPath("Xvfb") || !onPath("openbox")) GTEST_SKIP() << "needs Xvfb and openbox (scripts/deps --dev)";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    Tutorial t(host);
+    std::vector<Key> keys;
+    const auto minimised = [&] {
+        EXPECT_FALSE(host.takeKeys(keys).displayGone);
+        return (SDL_GetWindowFlags(probe(host).window()) & SDL_WINDOW_MINIMIZED) != 0;
+    };
+    bool checked = false;
+    EXPECT_EQ(runToMenu(host, t, [&] {
+                  EXPECT_FALSE(host.waitUntil(host.now() + 600ms).displayGone);
+                  // The manager may come up after the window: asked again until done.
+                  ASSERT_TRUE(eventually([&] {
+                      SDL_MinimizeWindow(probe(host).window());
+                      return eventually(minimised, 300ms);
+                  }));
+                  EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
+                  const std::uint64_t frames = probe(host).frames(), wakeups = probe(host).wakeups();
+                  // Without the window hidden: 11 or 12 frames, as many wake-ups.
+                  EXPECT_FALSE(host.waitUntil(host.now() + 3s).displayGone);
+                  EXPECT_EQ(probe(host).frames(), frames) << "drawn for nobody";
+                  EXPECT_LE(probe(host).wakeups() - wakeups, 1u) << "woken but for the deadline";
+
+                  SDL_RestoreWindow(probe(host).window());
+                  ASSERT_TRUE(eventually([&] { return !minimised(); }));
+                  const auto restored = Clock::now();
+                  EXPECT_FALSE(host.waitUntil(host.now() + 3 * probe(host).frameInterval()).displayGone);
+                  EXPECT_GT(probe(host).frames(), frames) << "drawn again at once";
+                  EXPECT_EQ(probe(host).shownVersion(), t.screen().version());
+                  EXPECT_LT(Clock::now() - restored, 1s);
+                  checked = true;
+              }),
+              0);
+    EXPECT_TRUE(checked);
+}
+
 } // namespace
 } // namespace acidbase::test
