@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -503,7 +504,7 @@ void WindowHost::handle(const SDL_Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; windowChanged(); break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: windowChanged(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: frameWhole_ = false; windowChanged(); break;
         default: break;
         }
         break;
@@ -672,36 +673,49 @@ void WindowHost::composeSurface(const Box& changed)
         return;
     }
     const Size out{surface->w, surface->h};
-    if (!(scale_.output() == out)) {
+    // Drawn straight into the window's pixels where they are 32-bit RGB, as
+    // on every true-colour display: no second copy of the frame, however
+    // large the window. Other formats go through a frame of our own.
+    const Uint32 format = surface->format->format;
+    const bool direct = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && surface->pitch % 4 == 0;
+    if (!(scale_.output() == out) || surface->pixels != drawnPixels_) {
         scale_ = SharpScale(out, options_.squarePixels);
-        frame_.assign(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h), 0xFF000000u);
+        if (direct)
+            std::vector<std::uint32_t>().swap(frame_);
+        else
+            frame_.assign(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h), 0xFF000000u);
         frameWhole_ = false;
+        drawnPixels_ = surface->pixels;
     }
     box_ = scale_.box();
-    Box send{0, 0, 0, 0};
-    if (!frameWhole_) {
-        scale_.drawAll(pixels_, frame_);
-        frameWhole_ = true;
-        picturePixelsDrawn_ += picturePixels;
-        send = {0, 0, out.w, out.h};
-    } else if (changed.w > 0) {
-        send = scale_.draw(pixels_, changed, frame_);
-        picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
-    }
-    // The window lost what it showed: the kept frame again, not enlarged again.
-    if (windowStale_) send = {0, 0, out.w, out.h};
-    if (send.w <= 0 || send.h <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         fail("the window can no longer be drawn");
         return;
     }
-    const auto bytesPerPixel = static_cast<std::size_t>(surface->format->BytesPerPixel);
-    const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(out.w) + static_cast<std::size_t>(send.x);
-    auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(surface->pitch) +
-               static_cast<std::size_t>(send.x) * bytesPerPixel;
-    SDL_ConvertPixels(send.w, send.h, SDL_PIXELFORMAT_ARGB8888, from, out.w * static_cast<int>(sizeof(std::uint32_t)), surface->format->format, to,
-                      surface->pitch);
+    const std::size_t stride = direct ? static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t) : static_cast<std::size_t>(out.w);
+    const std::span<std::uint32_t> target =
+        direct ? std::span<std::uint32_t>(static_cast<std::uint32_t*>(surface->pixels), stride * static_cast<std::size_t>(out.h)) : std::span(frame_);
+    Box send{0, 0, 0, 0};
+    if (!frameWhole_) {
+        scale_.drawAll(pixels_, target, stride);
+        frameWhole_ = true;
+        picturePixelsDrawn_ += picturePixels;
+        send = {0, 0, out.w, out.h};
+    } else if (changed.w > 0) {
+        send = scale_.draw(pixels_, changed, target, stride);
+        picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
+    }
+    // The window lost what it showed: the kept frame again, not enlarged again.
+    if (windowStale_) send = {0, 0, out.w, out.h};
+    if (send.w > 0 && send.h > 0 && !direct) {
+        const auto bytesPerPixel = static_cast<std::size_t>(surface->format->BytesPerPixel);
+        const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(out.w) + static_cast<std::size_t>(send.x);
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(surface->pitch) +
+                   static_cast<std::size_t>(send.x) * bytesPerPixel;
+        SDL_ConvertPixels(send.w, send.h, SDL_PIXELFORMAT_ARGB8888, from, out.w * static_cast<int>(sizeof(std::uint32_t)), format, to, surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (send.w <= 0 || send.h <= 0) return;
     const SDL_Rect rect{send.x, send.y, send.w, send.h};
     SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     outputPixelsSent_ += static_cast<std::uint64_t>(send.w) * static_cast<std::uint64_t>(send.h);

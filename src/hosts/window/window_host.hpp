@@ -96,10 +96,12 @@ private:
     picture::Zoom zoom_{0, 0};
     bool targets_ = false;
     picture::Box zoomedStale_ = picture::wholePicture;  // what the zoomed picture lacks
-    // ...or into the window's pixels, from the enlarged frame kept here.
+    // ...or straight into the window's pixels (through a frame kept here
+    // only where their format is not 32-bit RGB).
     picture::SharpScale scale_;
     std::vector<std::uint32_t> frame_;
-    bool frameWhole_ = false;  // frame_ holds the whole picture at scale_
+    bool frameWhole_ = false;  // the window's pixels, or frame_, hold the whole picture at scale_
+    const void* drawnPixels_ = nullptr;  // the window's pixels drawn in
 
     picture::Box box_{0, 0, 0, 0};  // where the picture was last put in the output
     Nanos frameInterval_{std::chrono::microseconds(16667)};
