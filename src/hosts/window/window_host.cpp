@@ -524,15 +524,41 @@ void WindowHost::handle(const SDL_Event& event)
         break;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
-        if (translator_.translate(event, keys_) == KeyTranslator::Action::ToggleFullscreen) {
-            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            windowChanged();
-        }
+        if (translator_.translate(event, keys_) == KeyTranslator::Action::ToggleFullscreen) toggleFullScreen();
         break;
     default:
         break;
     }
+}
+
+void WindowHost::toggleFullScreen()
+{
+    windowChanged();
+    // SDL asks the window manager; with none, as on a bare X server or a
+    // kiosk, the window itself is made to cover its display, without
+    // borders, and put back as it was.
+    if (!x11_ || x11_->windowManaged()) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    if (unmanagedRestore_) {
+        const SDL_Rect r = *unmanagedRestore_;
+        unmanagedRestore_.reset();
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, r.w, r.h);
+        SDL_SetWindowPosition(window_, r.x, r.y);
+        return;
+    }
+    SDL_Rect was{}, display{};
+    SDL_GetWindowPosition(window_, &was.x, &was.y);
+    SDL_GetWindowSize(window_, &was.w, &was.h);
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+    unmanagedRestore_ = was;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
 }
 
 void WindowHost::windowChanged()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ private:
     void fail(const std::string& why);
     void handle(const SDL_Event& event);
     void windowChanged();
+    void toggleFullScreen();
+    // Full screen where no window manager does it: where the window was.
+    std::optional<SDL_Rect> unmanagedRestore_;
     bool pictureStale(Nanos t) const;
     bool framePending(Nanos t) const { return !hidden_ && (pictureStale(t) || windowStale_); }
     bool renderIfDue(Nanos t, Nanos deadline = forever);

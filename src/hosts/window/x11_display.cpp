@@ -22,6 +22,9 @@ struct Xlib {
     IOErrorHandler (*setIOErrorHandler)(IOErrorHandler) = nullptr;
     int (*getErrorText)(Display*, int, char*, int) = nullptr;
     char* (*displayString)(Display*) = nullptr;
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*getWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*, unsigned char**) = nullptr;
+    int (*free)(void*) = nullptr;
 };
 
 // Xlib's handlers are the process's, not a display's: one guard at a time.
@@ -78,7 +81,8 @@ X11Guard::X11Guard()
     if (library == nullptr) return;
     Xlib found;
     if (!find(library, "XSetErrorHandler", found.setErrorHandler) || !find(library, "XSetIOErrorHandler", found.setIOErrorHandler) ||
-        !find(library, "XGetErrorText", found.getErrorText) || !find(library, "XDisplayString", found.displayString)) {
+        !find(library, "XGetErrorText", found.getErrorText) || !find(library, "XDisplayString", found.displayString) || !find(library, "XInternAtom", found.internAtom) ||
+        !find(library, "XGetWindowProperty", found.getWindowProperty) || !find(library, "XFree", found.free)) {
         dlclose(library);
         return;
     }
@@ -111,10 +115,26 @@ bool X11Guard::watch(SDL_Window* window, std::function<void()> words)
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
     xwindow_ = watchedWindow = info.info.x11.window;
+    display_ = info.info.x11.display;
     lastWords = std::move(words);
     // X's own events, to see the window destroyed.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
+}
+
+bool X11Guard::windowManaged() const
+{
+    if (library_ == nullptr) return true;
+    auto* display = static_cast<Display*>(display_);
+    const Atom check = xlib.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const int got = xlib.getWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data);
+    if (data != nullptr) xlib.free(data);
+    return got == Success && type == XA_WINDOW && count == 1;
 }
 
 std::optional<std::string> X11Guard::gone(const SDL_Event* event)

@@ -33,10 +33,14 @@ public:
     // Why the window is gone, once it is: destroyed by another client (an
     // event the host passes in here) or refused by the server (an error).
     std::optional<std::string> gone(const SDL_Event* event = nullptr);
+    // A window manager runs on the display (it names itself on the root
+    // window, as every current one does).
+    bool windowManaged() const;
 
 private:
     void* library_ = nullptr;
     unsigned long xwindow_ = 0;
+    void* display_ = nullptr;
 };
 
 } // namespace acidbase::window

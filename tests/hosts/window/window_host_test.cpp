@@ -886,5 +886,39 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
     EXPECT_TRUE(checked);
 }
 
+// Without a window manager (a bare X server, a kiosk) Alt+Enter still
+// fills the display, and gives the window back as it was.
+TEST(WindowWithoutManager, AltEnterFillsTheDisplayAndGivesTheWindowBack)
+{
+    if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    Tutorial t(host);
+    t.setColor(15, 1);
+    t.clear();
+    t.printText("full screen");
+    std::vector<Key> keys;
+    const auto outputIs = [&](Size size) {
+        return eventually([&] {
+            EXPECT_FALSE(host.waitUntil(host.now() + 20ms).displayGone);
+            return probe(host).outputSize() == size;
+        });
+    };
+    const Size window = probe(host).outputSize();
+    for (int turn = 0; turn < 2; ++turn) {
+        pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+        EXPECT_TRUE(outputIs({1280, 1024})) << probe(host).outputSize().w << "x" << probe(host).outputSize().h;
+        EXPECT_TRUE(sharpAtFourToThree(probe(host).readBack({}), probe(host).outputSize(), probe(host).pictureRect(), modelPicture(t.screen(), {})));
+        pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+        EXPECT_TRUE(outputIs(window)) << "back to " << window.w << "x" << window.h;
+    }
+    EXPECT_FALSE(host.takeKeys(keys).displayGone);
+    EXPECT_TRUE(keys.empty()) << "Alt+Enter is no key of the lesson's";
+}
+
 } // namespace
 } // namespace acidbase::test
