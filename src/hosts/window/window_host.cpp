@@ -22,6 +22,7 @@
 #include "console/screen.hpp"
 #include "hosts/audio/quiet_stderr.hpp"
 #include "hosts/window/run_in_window.hpp"
+#include "hosts/window/window_icon.hpp"
 
 namespace acidbase::window {
 
@@ -259,6 +260,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     }
     SDL_SetWindowMinimumSize(window_, pictureWidth / 2, options_.squarePixels ? pictureHeight / 2 : pictureWidth * 3 / 8);
     updateFrameInterval();
+    setWindowIcon(window_);
     SDL_ShowWindow(window_);
     SDL_StartTextInput();
     if (sound) audio_ = std::make_unique<audio::SdlAudioOutput>();

@@ -920,5 +920,27 @@ TEST(WindowWithoutManager, AltEnterFillsTheDisplayAndGivesTheWindowBack)
     EXPECT_TRUE(keys.empty()) << "Alt+Enter is no key of the lesson's";
 }
 
+// Task bars and window lists show the project's icon, built in.
+TEST(WindowIcon, IsTheProjectsOwn)
+{
+    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xprop") || !onPath("rsvg-convert"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xprop, and rsvg-convert for the build";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    EXPECT_FALSE(host.waitUntil(host.now() + 50ms).displayGone);
+    const std::string window = windowOf(getpid(), x.display());
+    ASSERT_FALSE(window.empty());
+    std::string icon;
+    FILE* p = popen(("DISPLAY=" + x.display() + " xprop -id " + window + " _NET_WM_ICON 2>&1").c_str(), "r");
+    std::array<char, 256> line{};
+    while (std::fgets(line.data(), line.size(), p) != nullptr && icon.size() < 4096) icon += line.data();
+    pclose(p);
+    EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+}
+
 } // namespace
 } // namespace acidbase::test
