@@ -7,6 +7,7 @@
 #include "console/cp437.hpp"
 #include "support/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
+#include "hosts/terminal/xterm_capabilities.hpp"
 #include "kit/diagram.hpp"
 #include "support/harness.hpp"
 
