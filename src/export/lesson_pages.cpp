@@ -56,7 +56,8 @@ std::vector<LessonPage> lessonPages(ConsoleOptions options)
         if (shown == nullptr) throw std::runtime_error("a wait for a key before anything was shown");
         const Screen& s = *shown;
         if (atContinuePrompt(s)) {
-            if (lesson > 0) pages.push_back({lesson, name, ++page, s});
+            if (lesson > 0) pages.push_back({lesson, name, ++page, s, h.described});
+            h.described.clear();
             h.pressAfter(10ms, " ");
             return;
         }
