@@ -25,17 +25,35 @@ var acidbasePage = (function () {
   } else {
     $('app').hidden = false;
   }
-  Module['onAbort'] = function (what) {
+  // Before the first picture, a failure is the program not starting: most
+  // often its module not loaded, which from a file:// page is the browser's
+  // rule, not a fault.
+  function startFailed(what) {
+    if (page.failed) return;
     if (page.draws > 0 || page.hasEnded) {
       cannotStart('it stopped with an error (' + what + '). Load the page again.');
+    } else if (!/fetch|wasm|WebAssembly|NetworkError|load/i.test(what)) {
+      cannotStart('an error at start (' + what + '). Load the page again.');
     } else if (location.protocol === 'file:') {
       cannotStart('the browser would not load acidbase.wasm from a file (file://). Serve this folder with a web server ' +
         '(for example "python3 -m http.server" in it, then open http://localhost:8000/), or open the one-file page acidbase.html instead.');
     } else {
       cannotStart('acidbase.wasm could not be loaded or started (' + what + '). Check the connection and load the page again.');
     }
+  }
+  Module['onAbort'] = (what) => startFailed(String(what));
+  // The module fetched and started here, so that a failure to load it is
+  // said rather than left as a rejected promise nobody sees. wasmBinaryFile
+  // is the module's own address (a data: address in the one-file page).
+  Module['instantiateWasm'] = function (imports, receiveInstance) {
+    fetch(wasmBinaryFile, { credentials: 'same-origin' })
+      .then((response) => { if (!response.ok) throw new Error('HTTP status ' + response.status); return response.arrayBuffer(); })
+      .then((bytes) => WebAssembly.instantiate(bytes, imports))
+      .then((result) => receiveInstance(result.instance, result.module))
+      .catch((e) => startFailed('fetching acidbase.wasm: ' + String(e && e.message || e)));
+    return {};
   };
-  window.addEventListener('error', (e) => { if (!page.hasEnded && page.draws === 0) cannotStart('an error at start: ' + e.message); });
+  window.addEventListener('error', (e) => { if (page.draws === 0) startFailed(String(e.message)); });
   const ctx = canvas.getContext('2d', { alpha: false });
   // The picture at its own size; the canvas shows it enlarged by whole pixels.
   const source = document.createElement('canvas');
@@ -99,6 +117,8 @@ var acidbasePage = (function () {
 
   // A one-line notice, announced: a setting the program could not take.
   page.notice = function (text) { $('notice').textContent = text; };
+  // An option in the address the program could not take: its one line.
+  page.optionRefused = page.notice;
 
   // --- Settings -------------------------------------------------------------
   // Kept in the address, as ?pace= and ?blink=; changing them starts the
@@ -189,9 +209,11 @@ var acidbasePage = (function () {
   for (const button of document.querySelectorAll('#keys button')) {
     button.addEventListener('click', () => pressButtonKey(button.dataset.key));
   }
-  // Shown where there is no fine pointer to type with, or when asked for.
-  const keysWanted = params.get('keys') === '1' ? true : params.get('keys') === '0' ? false
-    : window.matchMedia('(pointer: coarse), (hover: none)').matches;
+  // Shown where the pointer is a finger (coarse, or one that cannot hover),
+  // or when asked for; a device with no pointer at all has keys of its own.
+  const touchScreen = window.matchMedia('(pointer: coarse)').matches ||
+    (window.matchMedia('(hover: none)').matches && !window.matchMedia('(pointer: none)').matches);
+  const keysWanted = params.get('keys') === '1' ? true : params.get('keys') === '0' ? false : touchScreen;
   $('keys').hidden = !keysWanted;
   $('app').classList.toggle('with-keys', keysWanted);
 
@@ -338,10 +360,9 @@ registerProcessor('acidbase-speaker', Speaker);
   const leadMs = 30;
   let audioCtx = null, node = null, zeroMs = NaN;
   function showNotice(why) {
-    const n = $('nosound');
-    n.hidden = false;
-    // Written after it is shown, so that a screen reader announces it.
-    setTimeout(() => { n.textContent = 'No sound: ' + why + '.'; }, 0);
+    // A status region that is always there, so a screen reader announces
+    // what is written into it.
+    $('nosound').textContent = 'No sound: ' + why + '.';
   }
   function noSound(why) {
     page.audio.state = 'none';
@@ -368,7 +389,7 @@ registerProcessor('acidbase-speaker', Speaker);
       return audioCtx.resume();
     }).then(() => {
       clearTimeout(stalled);
-      $('nosound').hidden = true;
+      $('nosound').textContent = '';
       page.audio.state = 'on';
       pauseWhenQuiet(0);
       // Let the program send what it has queued already.
