@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "hosts/picture/picture.hpp"
+
 #ifdef ACIDBASE_HAVE_ZLIB
 #include <zlib.h>
 #endif
@@ -14,41 +16,16 @@ constexpr int W = Screen::width, H = Screen::height;
 
 void number(std::string& out, long n) { out += std::to_string(n); }
 
-struct Rect {
-    int x0 = W, y0 = H, x1 = 0, y1 = 0;  // x1, y1 past the end
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
-// The smallest rectangle holding every pixel that differs.
-Rect changedRect(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+// RGB bytes of a box of the picture, each pixel `zoom` x `zoom`.
+std::vector<std::uint8_t> rgbOf(const IndexedPicture& p, const picture::Box& r, int zoom)
 {
-    Rect r;
-    for (int y = 0; y < H; ++y) {
-        const auto* pa = a.data() + static_cast<std::size_t>(y) * W;
-        const auto* pb = b.data() + static_cast<std::size_t>(y) * W;
-        if (std::equal(pa, pa + W, pb)) continue;
-        r.y0 = std::min(r.y0, y);
-        r.y1 = y + 1;
-        int x = 0;
-        while (pa[x] == pb[x]) ++x;
-        int last = W - 1;
-        while (pa[last] == pb[last]) --last;
-        r.x0 = std::min(r.x0, x);
-        r.x1 = std::max(r.x1, last + 1);
-    }
-    return r;
-}
-
-// RGB bytes of a rectangle of the picture, each pixel `zoom` x `zoom`.
-std::vector<std::uint8_t> rgbOf(const IndexedPicture& p, const Rect& r, int zoom)
-{
-    const int w = (r.x1 - r.x0) * zoom, h = (r.y1 - r.y0) * zoom;
+    const int w = r.w * zoom, h = r.h * zoom;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 3);
     std::size_t at = 0;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    for (int y = r.y0; y < r.y1; ++y) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
         std::size_t k = 0;
-        for (int x = r.x0; x < r.x1; ++x) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
             const Rgb c = p.colours[p.pixels[static_cast<std::size_t>(y) * W + x] & 15u];
             for (int i = 0; i < zoom; ++i) {
                 row[k++] = c.r;
@@ -112,24 +89,33 @@ int percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
 
 } // namespace
 
+bool plausibleCell(int cellWidth, int cellHeight)
+{
+    return cellWidth >= narrowestCell && cellWidth <= widestCell && cellHeight >= lowestCell && cellHeight <= highestCell;
+}
+
 PixelFit fitPicture(int cellWidth, int cellHeight, int columns, int rows)
 {
     PixelFit f;
     f.width = W;
     f.height = H;
-    if (cellWidth <= 0 || cellHeight <= 0 || columns <= 0 || rows <= 0) {
+    if (cellWidth == 0 && cellHeight == 0 && columns > 0) {
         f.columns = columns;
         return f;
     }
-    const int roomW = cellWidth * columns, roomH = cellHeight * rows;
-    f.zoom = std::min(roomW / W, roomH / H);
+    if (!plausibleCell(cellWidth, cellHeight) || columns <= 0 || rows <= 0) {
+        f.believed = false;
+        return f;
+    }
+    const long roomW = static_cast<long>(cellWidth) * columns, roomH = static_cast<long>(cellHeight) * rows;
+    f.zoom = static_cast<int>(std::min({roomW / W, roomH / H, long{widestPicture / W}, long{highestPicture / H}}));
     if (f.zoom >= 1) {
         f.width = W * f.zoom;
         f.height = H * f.zoom;
         return f;
     }
     // Whichever side is tighter fills its cells.
-    if (static_cast<long>(roomW) * H <= static_cast<long>(roomH) * W) {
+    if (roomW * H <= roomH * W) {
         f.columns = columns;
     } else {
         f.rows = rows;
@@ -185,12 +171,13 @@ std::string KittyPicture::update(const IndexedPicture& picture)
 {
     if (shown_ && picture == sent_) return {};
     const PixelFit fit = fitPicture(cellWidth_, cellHeight_, Screen::columns, Screen::rows);
+    if (!fit.believed) return {};
     const int zoom = std::max(fit.zoom, 1);
     std::string out = "\x1b" "7";
     bool compressed = false;
     if (!shown_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size()) {
         // The whole picture, placed at the top left cell; the cursor stays.
-        const auto data = pack(rgbOf(picture, Rect{0, 0, W, H}, zoom), compressed);
+        const auto data = pack(rgbOf(picture, picture::wholePicture, zoom), compressed);
         out += "\x1b[1;1H";
         if (shown_) out += "\x1b_Ga=d,d=I,i=" + std::to_string(imageId) + ",q=2\x1b\\";
         std::string keys = "a=T,i=" + std::to_string(imageId) + ",p=1,f=24,s=";
@@ -203,17 +190,17 @@ std::string KittyPicture::update(const IndexedPicture& picture)
         keys += ",C=1,q=2";
         kittyCommand(out, keys, data);
     } else {
-        // The rectangle that changed, written into the image's frame.
-        const Rect r = changedRect(sent_.pixels, picture.pixels);
+        // The box that changed, written into the image's frame.
+        const picture::Box r = picture::changedBox(sent_.pixels, picture.pixels);
         const auto data = pack(rgbOf(picture, r, zoom), compressed);
         std::string keys = "a=f,i=" + std::to_string(imageId) + ",r=1,x=";
-        number(keys, r.x0 * zoom);
+        number(keys, r.x * zoom);
         keys += ",y=";
-        number(keys, r.y0 * zoom);
+        number(keys, r.y * zoom);
         keys += ",s=";
-        number(keys, (r.x1 - r.x0) * zoom);
+        number(keys, r.w * zoom);
         keys += ",v=";
-        number(keys, (r.y1 - r.y0) * zoom);
+        number(keys, r.h * zoom);
         keys += ",f=24,X=1";
         if (compressed) keys += ",o=z";
         keys += ",q=2";
@@ -344,6 +331,7 @@ void PixelScreen::setGeometry(int columns, int rows, int cellWidth, int cellHeig
 {
     columns_ = columns;
     rows_ = rows;
+    kittyFit_ = fitPicture(cellWidth, cellHeight, Screen::columns, Screen::rows);
     kitty_.setCellSize(cellWidth, cellHeight);
     sixel_.setGeometry(cellWidth, cellHeight, columns, rows);
 }
@@ -351,7 +339,7 @@ void PixelScreen::setGeometry(int columns, int rows, int cellWidth, int cellHeig
 bool PixelScreen::fits() const
 {
     if (columns_ < Screen::columns || rows_ < Screen::rows) return false;
-    return method_ == PixelMethod::Kitty || sixel_.fits();
+    return method_ == PixelMethod::Kitty ? kittyFit_.believed : sixel_.fits();
 }
 
 bool PixelScreen::drawsPixels(ScreenMode mode) const { return mode == ScreenMode::Graphics && fits(); }
