@@ -12,12 +12,14 @@ the package and the hashes the same from one build to the next.
 """
 import hashlib
 import json
+import re
 import os
 import sys
 import zipfile
 from xml.sax.saxutils import escape, quoteattr
 
-PAGE_SCRIPT = '<script src="acidbase.js"></script>'
+# The program's script tag, whatever else it carries.
+PAGE_SCRIPT = re.compile(r'<script src="acidbase\.js"[^>]*></script>')
 OFFLINE_SCRIPT = '<script src="offline.js"></script>'
 WORKER = 'sw.js'
 # Files of the served site that only the served site has: the worker, and
@@ -41,9 +43,11 @@ def write_if_changed(path, data):
 
 
 def replace_once(text, old, new, where):
-    if text.count(old) != 1:
-        sys.exit(f'forms.py: {where} must hold {old} once')
-    return text.replace(old, new)
+    if isinstance(old, str):
+        old = re.compile(re.escape(old))
+    if len(old.findall(text)) != 1:
+        sys.exit(f'forms.py: {where} must hold {old.pattern} once')
+    return old.sub(lambda m: new(m.group(0)) if callable(new) else new, text)
 
 
 def worker(site, template):
@@ -105,7 +109,7 @@ def scorm(site, platform, version, out):
     # without the worker: a platform serves the package as it wants.
     page = read(os.path.join(site, 'index.html'))
     page = replace_once(page, OFFLINE_SCRIPT + '\n', '', 'index.html')
-    page = replace_once(page, PAGE_SCRIPT, '<script src="scorm.js"></script>\n' + PAGE_SCRIPT, 'index.html')
+    page = replace_once(page, PAGE_SCRIPT, lambda tag: '<script src="scorm.js"></script>\n' + tag, 'index.html')
     files = {'index.html': page.encode(), 'scorm.js': read(platform, 'rb')}
     for n in sorted(os.listdir(site)):
         if n not in SERVED_ONLY and n not in files and not n.startswith('.'):
