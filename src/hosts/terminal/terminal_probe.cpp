@@ -87,6 +87,12 @@ bool readReply(const TerminalReply& reply, Abilities& into)
     return false;
 }
 
+CellSize cellSizeOf(int columns, int rows, int xpixels, int ypixels, const Abilities& answered)
+{
+    if (columns > 0 && rows > 0 && xpixels >= columns && ypixels >= rows) return {xpixels / columns, ypixels / rows};
+    return {answered.cellWidth, answered.cellHeight};
+}
+
 std::optional<Graphics> graphicsOverride(const char* value)
 {
     if (equals(value, "kitty")) return Graphics::Kitty;

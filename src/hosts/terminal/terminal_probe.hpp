@@ -28,6 +28,14 @@ inline constexpr auto probeTimeout = std::chrono::milliseconds(500);
 // Reads one reply into `into`; true when it is the sentinel's (the end).
 bool readReply(const TerminalReply& reply, Abilities& into);
 
+// A cell's size in pixels, as the terminal says it: from its window size's
+// pixel fields where it fills them in, else from its answer at start; 0 x 0
+// when neither says. Whether it can be believed is the pictures' to judge.
+struct CellSize {
+    int width = 0, height = 0;
+};
+CellSize cellSizeOf(int columns, int rows, int xpixels, int ypixels, const Abilities& answered);
+
 enum class Graphics { Cells, Kitty, Sixel };
 
 // The method to draw graphics pages with: the override (ACIDBASE_GRAPHICS:
