@@ -7,6 +7,8 @@
 // and rows (a byte each), its window's pixel width and height (two bytes
 // each, big end first), then the bytes it answers with, read as the host
 // reads them.
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include "console/screen.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "hosts/terminal/pixel_pictures.hpp"
+#include "hosts/terminal/terminal_host.hpp"
 #include "hosts/terminal/terminal_probe.hpp"
 
 namespace {
@@ -67,7 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TerminalReply& r : decoder.takeReplies()) (void)readReply(r, abilities);
     check(keys.size() <= replies.size());
 
-    const CellSize cell = cellSizeOf(columns, rows, xpixels, ypixels, abilities);
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_xpixel = static_cast<unsigned short>(xpixels);
+    ws.ws_ypixel = static_cast<unsigned short>(ypixels);
+    const CellSize cell = cellSizeOf(ws, columns, rows, abilities);
     for (const PixelFit& fit : {fitPicture(cell.width, cell.height, Screen::columns, Screen::rows), fitPicture(cell.width, cell.height, columns, rows - 1)}) {
         check(fit.width <= widestPicture && fit.height <= highestPicture);
         check(fit.zoom == 0 || plausibleCell(cell.width, cell.height));

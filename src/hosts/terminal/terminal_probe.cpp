@@ -87,12 +87,6 @@ bool readReply(const TerminalReply& reply, Abilities& into)
     return false;
 }
 
-CellSize cellSizeOf(int columns, int rows, int xpixels, int ypixels, const Abilities& answered)
-{
-    if (columns > 0 && rows > 0 && xpixels >= columns && ypixels >= rows) return {xpixels / columns, ypixels / rows};
-    return {answered.cellWidth, answered.cellHeight};
-}
-
 std::optional<Graphics> graphicsOverride(const char* value)
 {
     if (equals(value, "kitty")) return Graphics::Kitty;
@@ -104,6 +98,17 @@ std::optional<Graphics> graphicsOverride(const char* value)
 bool insideMultiplexer(const Environment& env)
 {
     return (env.tmux && *env.tmux) || (env.sty && *env.sty) || startsWith(env.term, "screen") || startsWith(env.term, "tmux");
+}
+
+std::string probeQueryFor(const Environment& env)
+{
+    const std::optional<Graphics> forced = graphicsOverride(env.graphics);
+    const bool cellsOnly = forced ? *forced == Graphics::Cells : insideMultiplexer(env);
+    std::string q = "\x1b[?u";
+    if (!forced && !cellsOnly) q += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (!cellsOnly) q += "\x1b[16t";
+    q += "\x1b[c";
+    return q;
 }
 
 Graphics chooseGraphics(const Abilities& abilities, const Environment& env)

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "hosts/terminal/key_decoder.hpp"
@@ -28,13 +29,6 @@ inline constexpr auto probeTimeout = std::chrono::milliseconds(500);
 // Reads one reply into `into`; true when it is the sentinel's (the end).
 bool readReply(const TerminalReply& reply, Abilities& into);
 
-// A cell's size in pixels, as the terminal says it: from its window size's
-// pixel fields where it fills them in, else from its answer at start; 0 x 0
-// when neither says. Whether it can be believed is the pictures' to judge.
-struct CellSize {
-    int width = 0, height = 0;
-};
-CellSize cellSizeOf(int columns, int rows, int xpixels, int ypixels, const Abilities& answered);
 
 enum class Graphics { Cells, Kitty, Sixel };
 
@@ -49,6 +43,12 @@ struct Environment {
     const char* term = nullptr;      // TERM
 };
 Graphics chooseGraphics(const Abilities& abilities, const Environment& env);
+
+// The questions for this environment, in one write: those of probeQuery, the
+// graphics query only where its answer decides the method, and never inside
+// a multiplexer (tmux shows and keeps a string it does not know as the
+// pane's title); the cell size only where pictures may be drawn.
+std::string probeQueryFor(const Environment& env);
 // The override alone, when it names a method.
 std::optional<Graphics> graphicsOverride(const char* value);
 bool insideMultiplexer(const Environment& env);
