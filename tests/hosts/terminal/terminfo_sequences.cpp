@@ -63,7 +63,7 @@ std::vector<std::string> sequencesNotOffered(std::string_view output, const char
         if (!s) return;
         for (std::string& q : sequencesIn(withoutPadding(s))) known.insert(std::move(q));
     };
-    for (const char* name : {"smcup", "rmcup", "clear", "sgr0", "civis", "cnorm", "cvvis", "bold", "ed", "bel", "cuf1"}) add(offered(name));
+    for (const char* name : {"smcup", "rmcup", "clear", "sgr0", "civis", "cnorm", "cvvis", "bold", "ed", "bel", "cuf1", "smacs", "rmacs", "enacs"}) add(offered(name));
     if (const char* cup = offered("cup"))
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c) add(tiparm(cup, r, c));
