@@ -73,6 +73,7 @@ public:
     std::string attributesAnswer = "\x1b[?62;22c";
     std::string cellSizeAnswer;        // the answer to CSI 16 t; none when empty
     bool answersGraphics = false;      // answers the kitty graphics query OK
+    bool answersEdits = false;         // answers a kitty frame edit that asks, OK
 
 private:
     // Handles one item at the front; 0 when it is not complete yet.
@@ -92,7 +93,14 @@ private:
                 const std::size_t end = b.find("\x1b\\", 2);
                 if (end == std::string_view::npos) return 0;
                 strings.emplace_back(b.substr(2, end - 2));
-                if (answersGraphics && b[1] == '_' && strings.back().find("a=q") != std::string::npos) answers += "\x1b_Gi=31;OK\x1b\\";
+                const std::string& body = strings.back();
+                if (answersGraphics && b[1] == '_' && body.find("a=q") != std::string::npos) answers += "\x1b_Gi=31;OK\x1b\\";
+                // A frame edit that asks for an answer, where edits are done.
+                const std::size_t keysEnd = body.find(';');
+                if (answersEdits && b[1] == '_' && body.starts_with("Ga=f,") && body.substr(0, keysEnd).find("q=") == std::string::npos) {
+                    const std::size_t id = body.find(",i=");
+                    answers += "\x1b_Gi=" + body.substr(id + 3, body.find_first_not_of("0123456789", id + 3) - id - 3) + ";OK\x1b\\";
+                }
                 return end + 2;
             }
             if (b[1] == '7') {
