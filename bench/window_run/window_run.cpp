@@ -18,6 +18,7 @@
 
 #include "hosts/headless/headless_host.hpp"
 #include "support/pages.hpp"
+#include "support/window_probe.hpp"
 #include "hosts/window/sdl_events.hpp"
 #include "hosts/window/window_host.hpp"
 #include "kit/diagram.hpp"
@@ -91,7 +92,7 @@ Lesson onTheVirtualClock()
 
 void push(window::WindowHost& host, SDL_Scancode code, SDL_Keycode sym, const char* text)
 {
-    const Uint32 id = SDL_GetWindowID(host.window());
+    const Uint32 id = SDL_GetWindowID(probe(host).window());
     SDL_Event down = test::keyDown(code, sym, KMOD_NONE, false, id);
     SDL_PushEvent(&down);
     if (text != nullptr) {
@@ -120,8 +121,8 @@ int main(int argc, char** argv)
     t.speaker().keepLog(true);
     std::uint64_t pressedAt = 0;
     bool done = false;
-    host.beforeBlocking = [&](window::WindowHost& h) {
-        if (firstFrame < Nanos(0) && h.frames() > 0) firstFrame = Clock::now() - opened;
+    probe(host).beforeBlocking([&](window::WindowHost& h) {
+        if (firstFrame < Nanos(0) && probe(h).frames() > 0) firstFrame = Clock::now() - opened;
         const Screen& s = t.screen();
         if (done) return;
         if (s.typing()) {
@@ -140,13 +141,13 @@ int main(int argc, char** argv)
             pressedAt = s.version();
             push(h, SDL_SCANCODE_SPACE, SDLK_SPACE, " ");
         }
-    };
+    });
     const Nanos before = processorTime();
     runTutorial(t);
     lessonProcessor = processorTime() - before;
-    drawing = host.rendererName();
-    out = host.outputSize();
-    host.beforeBlocking = nullptr;
+    drawing = probe(host).rendererName();
+    out = probe(host).outputSize();
+    probe(host).beforeBlocking(nullptr);
     lesson.tones = tonesOf(t.speaker().log(), lesson.start, lesson.end);
     }
 

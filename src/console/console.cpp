@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/cp437.hpp"
+#include "console/line_number.hpp"
 
 namespace acidbase {
 
@@ -16,11 +17,17 @@ std::optional<int> readPace(std::string_view text)
     return value;
 }
 
-Console::Console(Host& host, ConsoleOptions options) : host_(host), options_(options)
+Console::Console(Host& host, ConsoleOptions options)
+    : host_(host), options_(clamped(options)), clock_(options_.pace)
 {
-    options_.pace = std::clamp(options_.pace, 1, 10);
     screen_.setSteadyBlink(options_.steadyBlink);
     host_.attachSpeaker(speaker_);
+}
+
+ConsoleOptions Console::clamped(ConsoleOptions options)
+{
+    options.pace = std::clamp(options.pace, 1, 10);
+    return options;
 }
 
 Console::~Console()
@@ -130,10 +137,7 @@ void Console::sleepSeconds(std::int32_t seconds)
     // Keys that went down before the wait began do not end it.
     captureKeys();
     const std::int64_t ticks = (static_cast<std::int64_t>(seconds) * 182 + 5) / 10;
-    // At a slower pace the ticks are as many times longer, so the first
-    // tick falls where it would and the page stretches exactly.
-    const int pace = options_.pace;
-    const Nanos deadline = seconds == 0 ? forever : startOfTick(ticksAt(now() / pace) + ticks) * pace;
+    const Nanos deadline = seconds == 0 ? forever : clock_.startOfTick(clock_.ticksAt(now()) + ticks);
     while (now() < deadline) {
         wait(deadline);
         if (captureKeys()) break;
@@ -143,10 +147,9 @@ void Console::sleepSeconds(std::int32_t seconds)
 
 void Console::waitForSpeaker()
 {
-    // Played out once fewer than two steps are left (at a slower pace the
-    // margin stretches with the rest, so the whole page stretches exactly);
-    // keys are taken meanwhile but do not end the wait.
-    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - options_.pace);
+    // Played out once fewer than two of the lesson's steps are left; keys
+    // are taken meanwhile but do not end the wait.
+    const Nanos until = startOfStep(speaker_.playedOutAt(stepsAt(now())) - clock_.speakerSteps(1));
     while (now() < until) {
         wait(until);
         captureKeys();
@@ -156,7 +159,7 @@ void Console::waitForSpeaker()
 void Console::restTwentieth()
 {
     // One twentieth note at tempo 120.
-    speaker_.add(stepsAt(now()), 60 * options_.pace, 0);
+    speaker_.add(stepsAt(now()), clock_.speakerSteps(60), 0);
     waitForSpeaker();
     stepDone();
 }
@@ -168,7 +171,7 @@ void Console::tone(int frequency, float ticks)
         speaker_.silence(stepsAt(now()));
     } else {
         const auto r = static_cast<std::int64_t>(std::lround(22.0 * static_cast<double>(ticks)));
-        speaker_.add(stepsAt(now()), (r + r / 2) * options_.pace, frequency);
+        speaker_.add(stepsAt(now()), clock_.speakerSteps(r + r / 2), frequency);
     }
     stepDone();
 }
@@ -262,7 +265,7 @@ void Console::breakProgram()
     editing_ = false;
     trap_.disable();
     // A short pause, then only a key pressed after it ends the program.
-    const Nanos pauseEnd = now() + std::chrono::milliseconds(500) * options_.pace;
+    const Nanos pauseEnd = now() + clock_.lasting(std::chrono::milliseconds(500));
     while (now() < pauseEnd) {
         wait(pauseEnd);
         captureKeys();

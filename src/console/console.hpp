@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/clock.hpp"
 #include "console/host.hpp"
-#include "console/keyboard.hpp"
+#include "console/key_queue.hpp"
+#include "console/line_editor.hpp"
 #include "console/screen.hpp"
 #include "console/speaker.hpp"
 
@@ -92,9 +94,12 @@ public:
     const KeyQueue& keyQueue() const { return queue_; }
     Speaker& speaker() { return speaker_; }
     const ConsoleOptions& options() const { return options_; }
+    // The clock every timed wait, rest and tone is counted on.
+    const PacedClock& clock() const { return clock_; }
     Nanos now() { return host_.now(); }
 
 private:
+    static ConsoleOptions clamped(ConsoleOptions options);
     void stepDone();
     void show() { host_.present(screen_); }
     bool captureKeys();
@@ -110,6 +115,7 @@ private:
 
     Host& host_;
     ConsoleOptions options_;
+    PacedClock clock_;
     Screen screen_;
     KeyQueue queue_;
     // Keys that came while a line was edited and the queue was full; more

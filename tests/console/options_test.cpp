@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "console/program_end.hpp"
 #include "support/harness.hpp"
 
 namespace acidbase::test {
@@ -26,6 +27,52 @@ TEST(Pace, EveryWaitRestAndToneLastsPaceTimesAsLong)
         // The rest ends as it does at the lesson's pace, stretched: once no
         // more than `pace` steps are left.
         EXPECT_EQ(stepsAt(host.now()), start + 126 * pace - pace) << pace;
+    }
+}
+
+// Every timed operation started off the tick and off the step, at the
+// lesson's pace and three times slower: the speaker's items to the step and
+// the moments the waits end to the nanosecond. The waits end on the paced
+// clock's ticks (a paced tick is `pace` ticks long, counted from start-up);
+// tones and rests are placed in the speaker's own steps and last `pace` times
+// their steps.
+TEST(Pace, WaitsRestsAndTonesEndOnTheExactStepAndTick)
+{
+    struct Case {
+        int pace;
+        std::vector<SoundItem> sounds;
+        Nanos afterTones, afterRest, afterSleep, breakKeysFrom;
+    };
+    const Case table[] = {
+        {1,
+         {{582, 648, 50}, {648, 714, 45}, {714, 774, 0}},
+         Nanos(1'110'514'844), Nanos(1'326'782'032), Nanos(2'306'850'000), Nanos(2'806'850'000)},
+        {3,
+         {{582, 780, 50}, {780, 978, 45}, {978, 1158, 0}},
+         Nanos(1'333'647'657), Nanos(1'982'449'219), Nanos(4'943'250'000), Nanos(6'443'250'000)},
+    };
+    for (const Case& c : table) {
+        HeadlessHost host;
+        Console console(host, {.pace = c.pace});
+        console.speaker().keepLog(true);
+        // 1 s is 18.2 ticks and 582.6 steps from start-up.
+        host.pressAt(seconds(1), "x");
+        console.sleepSeconds(0);
+        console.readKey();
+        console.tone(50, 2);
+        console.tone(45, 2);
+        EXPECT_EQ(host.now(), c.afterTones) << c.pace << ": the second tone waits for the first to play out";
+        console.restTwentieth();
+        EXPECT_EQ(host.now(), c.afterRest) << c.pace;
+        EXPECT_EQ(console.speaker().log(), c.sounds) << c.pace;
+        console.sleepSeconds(1);
+        EXPECT_EQ(host.now(), c.afterSleep) << c.pace;
+        // Ctrl+C at the prompt: only a key after the short pause ends the program.
+        host.press(charKey(3));
+        host.pressAt(c.breakKeysFrom, "x");
+        host.pressAt(c.breakKeysFrom + 1ns, " ");
+        EXPECT_EQ(endStatus(console, [](Console& con) { con.inputInteger("? "); }), 0);
+        EXPECT_EQ(host.now(), c.breakKeysFrom + 1ns) << c.pace;
     }
 }
 

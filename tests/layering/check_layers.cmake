@@ -2,7 +2,7 @@
 # the layers' arrows:
 #   chapters -> kit -> console, shell -> chapters, kit, console,
 #   hosts -> console, main -> shell, hosts;
-#   inside hosts/: window and web may use audio and picture, terminal may
+#   inside hosts/: window and web may use audio, picture and keys, terminal may
 #   use audio, and no host uses another host;
 #   export (the handouts: the lessons run on the headless host, their pages
 #   written as pictures and text) -> shell, kit, console, hosts/headless,
@@ -25,10 +25,11 @@ set(allowed_main shell export hosts/headless hosts/terminal hosts/window hosts/w
 set(allowed_export export shell kit console hosts/headless hosts/picture)
 set(allowed_hosts/audio hosts/audio console)
 set(allowed_hosts/picture hosts/picture console)
+set(allowed_hosts/keys hosts/keys console)
 set(allowed_hosts/headless hosts/headless console)
 set(allowed_hosts/terminal hosts/terminal hosts/audio console)
-set(allowed_hosts/window hosts/window hosts/audio hosts/picture console)
-set(allowed_hosts/web hosts/web hosts/audio hosts/picture console)
+set(allowed_hosts/window hosts/window hosts/audio hosts/picture hosts/keys console)
+set(allowed_hosts/web hosts/web hosts/audio hosts/picture hosts/keys console)
 set(pure_layers console kit chapters shell)
 
 # The C++ standard library, C++20.

@@ -31,7 +31,7 @@ struct PagedRun {
         };
         host.onIdle = [&](headless::HeadlessHost& h) {
             pages.push_back({t.screen(), stepsAt(h.now()) - start});
-            const Nanos next = startOfTick(ticksAt(h.now() / options.pace) + 1) * options.pace;
+            const Nanos next = t.clock().startOfTick(t.clock().ticksAt(h.now()) + 1);
             start = stepsAt(next);
             h.pressAt(next, " ");
         };

@@ -112,24 +112,33 @@ int percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
 
 } // namespace
 
+bool plausibleCell(int cellWidth, int cellHeight)
+{
+    return cellWidth >= narrowestCell && cellWidth <= widestCell && cellHeight >= lowestCell && cellHeight <= highestCell;
+}
+
 PixelFit fitPicture(int cellWidth, int cellHeight, int columns, int rows)
 {
     PixelFit f;
     f.width = W;
     f.height = H;
-    if (cellWidth <= 0 || cellHeight <= 0 || columns <= 0 || rows <= 0) {
+    if (cellWidth == 0 && cellHeight == 0 && columns > 0) {
         f.columns = columns;
         return f;
     }
-    const int roomW = cellWidth * columns, roomH = cellHeight * rows;
-    f.zoom = std::min(roomW / W, roomH / H);
+    if (!plausibleCell(cellWidth, cellHeight) || columns <= 0 || rows <= 0) {
+        f.believed = false;
+        return f;
+    }
+    const long roomW = static_cast<long>(cellWidth) * columns, roomH = static_cast<long>(cellHeight) * rows;
+    f.zoom = static_cast<int>(std::min({roomW / W, roomH / H, long{widestPicture / W}, long{highestPicture / H}}));
     if (f.zoom >= 1) {
         f.width = W * f.zoom;
         f.height = H * f.zoom;
         return f;
     }
     // Whichever side is tighter fills its cells.
-    if (static_cast<long>(roomW) * H <= static_cast<long>(roomH) * W) {
+    if (roomW * H <= roomH * W) {
         f.columns = columns;
     } else {
         f.rows = rows;
@@ -185,6 +194,7 @@ std::string KittyPicture::update(const IndexedPicture& picture)
 {
     if (shown_ && picture == sent_) return {};
     const PixelFit fit = fitPicture(cellWidth_, cellHeight_, Screen::columns, Screen::rows);
+    if (!fit.believed) return {};
     const int zoom = std::max(fit.zoom, 1);
     std::string out = "\x1b" "7";
     bool compressed = false;
@@ -344,6 +354,7 @@ void PixelScreen::setGeometry(int columns, int rows, int cellWidth, int cellHeig
 {
     columns_ = columns;
     rows_ = rows;
+    kittyFit_ = fitPicture(cellWidth, cellHeight, Screen::columns, Screen::rows);
     kitty_.setCellSize(cellWidth, cellHeight);
     sixel_.setGeometry(cellWidth, cellHeight, columns, rows);
 }
@@ -351,7 +362,7 @@ void PixelScreen::setGeometry(int columns, int rows, int cellWidth, int cellHeig
 bool PixelScreen::fits() const
 {
     if (columns_ < Screen::columns || rows_ < Screen::rows) return false;
-    return method_ == PixelMethod::Kitty || sixel_.fits();
+    return method_ == PixelMethod::Kitty ? kittyFit_.believed : sixel_.fits();
 }
 
 bool PixelScreen::drawsPixels(ScreenMode mode) const { return mode == ScreenMode::Graphics && fits(); }

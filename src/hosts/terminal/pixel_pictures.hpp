@@ -11,16 +11,27 @@
 
 namespace acidbase::terminal {
 
+// The cell sizes a terminal may truly have, in pixels. A terminal that
+// says another (a broken or hostile answer) gets the cell art: what it says
+// of its pixels cannot be believed.
+inline constexpr int narrowestCell = 4, widestCell = 64, lowestCell = 6, highestCell = 128;
+bool plausibleCell(int cellWidth, int cellHeight);
+// The largest picture ever sent, whatever room the terminal says it has
+// (zoom 4): it bounds the memory and the bytes of a page.
+inline constexpr int widestPicture = 2560, highestPicture = 1400;
+
 // Where the graphics screen goes in the terminal: from its top left cell,
 // `zoom` terminal pixels to a screen pixel (a sharp integer zoom), or, when
 // even zoom 1 does not fit, scaled by the terminal to `columns` or `rows`
 // cells (the other side following the picture's shape).
 struct PixelFit {
+    bool believed = true;  // false: an implausible cell size; no picture at all
     int zoom = 0;  // 0: the picture is larger than the room at zoom 1
     int width = 0, height = 0;  // terminal pixels of the picture sent
     int columns = 0, rows = 0;  // when zoom is 0, the cells to scale it to (one of them 0)
 };
-// The fit into `columns` x `rows` cells of `cellWidth` x `cellHeight` pixels.
+// The fit into `columns` x `rows` cells of `cellWidth` x `cellHeight`
+// pixels (0 x 0: not known), never larger than widestPicture x highestPicture.
 PixelFit fitPicture(int cellWidth, int cellHeight, int columns, int rows);
 
 // The graphics screen as it is now, by colour number, and the colours they show.
@@ -124,6 +135,7 @@ private:
 
     PixelMethod method_;
     int columns_ = Screen::columns, rows_ = Screen::rows;
+    PixelFit kittyFit_;
     KittyPicture kitty_;
     SixelPicture sixel_;
     std::uint64_t version_ = 0;

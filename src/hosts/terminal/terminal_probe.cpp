@@ -68,10 +68,11 @@ bool readReply(const TerminalReply& reply, Abilities& into)
         into.kittyKeyboard = true;
         return false;
     }
-    // CSI 6 ; height ; width t: the cell size in pixels.
+    // CSI 6 ; height ; width t: the cell size in pixels, as said (whether it
+    // can be believed is the pictures' to judge).
     if (final == 't') {
         const auto n = numbers(params);
-        if (n.size() == 3 && n[0] == 6 && n[1] > 0 && n[2] > 0 && n[1] < 1000 && n[2] < 1000) {
+        if (n.size() == 3 && n[0] == 6 && n[1] > 0 && n[2] > 0 && n[1] <= 65535 && n[2] <= 65535) {
             into.cellHeight = static_cast<int>(n[1]);
             into.cellWidth = static_cast<int>(n[2]);
         }

@@ -1,62 +1,66 @@
 #include "hosts/window/key_events.hpp"
 
-#include <optional>
+#include <string_view>
 
-#include "console/cp437.hpp"
-#include "console/keys.hpp"
+#include "console/utf8.hpp"
+#include "hosts/keys/key_press.hpp"
 
 namespace acidbase::window {
 namespace {
 
-bool isModifierAlone(SDL_Scancode code)
-{
-    switch (code) {
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT:
-    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_MODE:
-    case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_SCROLLLOCK:
-        return true;
-    default:
-        return false;
-    }
-}
+using keys::Place;
 
-// The cursor block and the keypad without Num Lock give the same codes.
-std::optional<std::uint8_t> cursorKeyScan(SDL_Scancode code, bool numLock)
-{
-    switch (code) {
-    case SDL_SCANCODE_HOME: return scan::Home;
-    case SDL_SCANCODE_UP: return scan::Up;
-    case SDL_SCANCODE_PAGEUP: return scan::PageUp;
-    case SDL_SCANCODE_LEFT: return scan::Left;
-    case SDL_SCANCODE_RIGHT: return scan::Right;
-    case SDL_SCANCODE_END: return scan::End;
-    case SDL_SCANCODE_DOWN: return scan::Down;
-    case SDL_SCANCODE_PAGEDOWN: return scan::PageDown;
-    case SDL_SCANCODE_INSERT: return scan::Insert;
-    case SDL_SCANCODE_DELETE: return scan::Delete;
-    default: break;
-    }
-    if (numLock) return std::nullopt;  // the keypad types digits then
-    switch (code) {
-    case SDL_SCANCODE_KP_7: return scan::Home;
-    case SDL_SCANCODE_KP_8: return scan::Up;
-    case SDL_SCANCODE_KP_9: return scan::PageUp;
-    case SDL_SCANCODE_KP_4: return scan::Left;
-    case SDL_SCANCODE_KP_6: return scan::Right;
-    case SDL_SCANCODE_KP_1: return scan::End;
-    case SDL_SCANCODE_KP_2: return scan::Down;
-    case SDL_SCANCODE_KP_3: return scan::PageDown;
-    case SDL_SCANCODE_KP_0: return scan::Insert;
-    case SDL_SCANCODE_KP_PERIOD: return scan::Delete;
-    default: return std::nullopt;
-    }
-}
+struct Named {
+    SDL_Scancode code;
+    Place place;
+    char32_t withNumLock = 0;  // what a keypad key types with Num Lock
+};
 
-std::optional<int> functionKeyNumber(SDL_Scancode code)
+// SDL's scan codes of the keys whose meaning does not come from what they type.
+constexpr Named named[] = {
+    {SDL_SCANCODE_LSHIFT, Place::Modifier},   {SDL_SCANCODE_RSHIFT, Place::Modifier},
+    {SDL_SCANCODE_LCTRL, Place::Modifier},    {SDL_SCANCODE_RCTRL, Place::Modifier},
+    {SDL_SCANCODE_LALT, Place::Modifier},     {SDL_SCANCODE_RALT, Place::Modifier},
+    {SDL_SCANCODE_MODE, Place::Modifier},     {SDL_SCANCODE_CAPSLOCK, Place::Modifier},
+    {SDL_SCANCODE_NUMLOCKCLEAR, Place::Modifier}, {SDL_SCANCODE_SCROLLLOCK, Place::Modifier},
+    {SDL_SCANCODE_RETURN, Place::Enter},      {SDL_SCANCODE_RETURN2, Place::Enter},
+    {SDL_SCANCODE_KP_ENTER, Place::Enter},    {SDL_SCANCODE_ESCAPE, Place::Escape},
+    {SDL_SCANCODE_BACKSPACE, Place::Backspace}, {SDL_SCANCODE_TAB, Place::Tab},
+    {SDL_SCANCODE_PAUSE, Place::Pause},
+    {SDL_SCANCODE_HOME, Place::Home},         {SDL_SCANCODE_UP, Place::Up},
+    {SDL_SCANCODE_PAGEUP, Place::PageUp},     {SDL_SCANCODE_LEFT, Place::Left},
+    {SDL_SCANCODE_RIGHT, Place::Right},       {SDL_SCANCODE_END, Place::End},
+    {SDL_SCANCODE_DOWN, Place::Down},         {SDL_SCANCODE_PAGEDOWN, Place::PageDown},
+    {SDL_SCANCODE_INSERT, Place::Insert},     {SDL_SCANCODE_DELETE, Place::Delete},
+    {SDL_SCANCODE_KP_7, Place::Home, U'7'},   {SDL_SCANCODE_KP_8, Place::Up, U'8'},
+    {SDL_SCANCODE_KP_9, Place::PageUp, U'9'}, {SDL_SCANCODE_KP_4, Place::Left, U'4'},
+    {SDL_SCANCODE_KP_6, Place::Right, U'6'},  {SDL_SCANCODE_KP_1, Place::End, U'1'},
+    {SDL_SCANCODE_KP_2, Place::Down, U'2'},   {SDL_SCANCODE_KP_3, Place::PageDown, U'3'},
+    {SDL_SCANCODE_KP_0, Place::Insert, U'0'}, {SDL_SCANCODE_KP_PERIOD, Place::Delete, U'.'},
+};
+
+keys::KeyPress pressOf(const SDL_Keysym& keysym)
 {
-    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return 1 + (code - SDL_SCANCODE_F1);
-    return std::nullopt;
+    keys::KeyPress press;
+    const SDL_Scancode code = keysym.scancode;
+    // The layout's own character for the key, unshifted (its text, Shift
+    // and dead keys included, comes after the press).
+    if (keysym.sym >= 32 && (keysym.sym & SDLK_SCANCODE_MASK) == 0) press.character = static_cast<char32_t>(keysym.sym);
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) press.place = keys::letterPlace(static_cast<char>('a' + (code - SDL_SCANCODE_A)));
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) press.place = keys::functionKeyPlace(1 + (code - SDL_SCANCODE_F1));
+    for (const Named& k : named)
+        if (code == k.code) {
+            press.place = k.place;
+            press.keypad = k.withNumLock != 0;
+            if (press.keypad) press.character = (keysym.mod & KMOD_NUM) != 0 ? k.withNumLock : 0;
+        }
+    const Uint16 mod = keysym.mod;
+    if (mod & KMOD_CTRL) press.modifiers |= keys::Ctrl;
+    if (mod & KMOD_ALT) press.modifiers |= keys::Alt;
+    if (mod & KMOD_SHIFT) press.modifiers |= keys::Shift;
+    // Right Alt types characters on the layouts that have AltGr.
+    if (mod & (KMOD_RALT | KMOD_MODE)) press.modifiers |= keys::AltGraph;
+    return press;
 }
 
 } // namespace
@@ -70,57 +74,14 @@ KeyTranslator::Action KeyTranslator::translate(const SDL_Event& event, std::vect
 
 KeyTranslator::Action KeyTranslator::keyDown(const SDL_KeyboardEvent& key, std::vector<Key>& into)
 {
-    const SDL_Scancode code = key.keysym.scancode;
-    const Uint16 mod = key.keysym.mod;
-    // AltGr (Right Alt, with Ctrl on some systems) types characters: its
-    // keys are left to the text that follows.
-    const bool altGr = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0 && !altGr;
-    const bool alt = (mod & KMOD_LALT) != 0;
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    textTaken_ = true;
-
-    if (isModifierAlone(code)) {
-        // Holding Shift through a page must not end every wait on it.
-        if (!key.repeat) into.push_back(Key{});
-        return Action::None;
-    }
-    if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER || code == SDL_SCANCODE_RETURN2) {
-        if (mod & KMOD_ALT) return key.repeat ? Action::None : Action::ToggleFullscreen;
-        into.push_back(charKey(13));
-        return Action::None;
-    }
-    if (code == SDL_SCANCODE_PAUSE) {
-        if (ctrl) into.push_back(ctrlBreakKey);
-        return Action::None;
-    }
-    if (const auto n = functionKeyNumber(code)) {
-        into.push_back(functionKey(*n));
-        return Action::None;
-    }
-    if (const auto scanCode = cursorKeyScan(code, (mod & KMOD_NUM) != 0)) {
-        into.push_back(extendedKey(ctrl ? ctrlScanCode(*scanCode) : *scanCode));
-        return Action::None;
-    }
-    switch (code) {
-    case SDL_SCANCODE_ESCAPE: into.push_back(charKey(27)); return Action::None;
-    case SDL_SCANCODE_BACKSPACE: into.push_back(charKey(8)); return Action::None;
-    case SDL_SCANCODE_TAB: into.push_back(shift ? extendedKey(scan::ShiftTab) : charKey(9)); return Action::None;
-    default: break;
-    }
-    if (ctrl || alt) {
-        // Ctrl with a letter is its control code, by the letter the layout
-        // puts there; Alt with a letter the scan code of the key itself.
-        const SDL_Keycode sym = key.keysym.sym;
-        if (ctrl && sym >= SDLK_a && sym <= SDLK_z)
-            into.push_back(charKey(static_cast<std::uint8_t>(sym - SDLK_a + 1)));
-        else if (alt && !ctrl && code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
-            into.push_back(extendedKey(letterScanCode(static_cast<char>('a' + (code - SDL_SCANCODE_A)))));
-        return Action::None;
-    }
-    // A character key: its character comes as text.
-    textTaken_ = false;
-    return Action::None;
+    keys::KeyPress press = pressOf(key.keysym);
+    press.repeat = key.repeat != 0;
+    const keys::Meaning meaning = keys::translate(press, into);
+    // A key that gave its key itself (Ctrl or Alt with a letter, an extended
+    // key...): the text SDL may send after it is not a key. A character
+    // key's character comes as that text.
+    textTaken_ = meaning != keys::Meaning::Character;
+    return meaning == keys::Meaning::ToggleFullscreen ? Action::ToggleFullscreen : Action::None;
 }
 
 void KeyTranslator::textInput(const char* utf8, std::vector<Key>& into)
@@ -130,10 +91,7 @@ void KeyTranslator::textInput(const char* utf8, std::vector<Key>& into)
         return;
     }
     std::string_view text(utf8);
-    while (const auto c = decodeUtf8(text)) {
-        const auto code = unicodeToCp437(*c);
-        if (code && *code >= 32 && *code != 127) into.push_back(charKey(*code));
-    }
+    while (const auto c = decodeUtf8(text)) keys::typed(*c, into);
 }
 
 } // namespace acidbase::window

@@ -23,6 +23,9 @@
 #include "hosts/window/run_in_window.hpp"
 
 namespace acidbase::window {
+
+using namespace picture;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -406,7 +409,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
         const Nanos nextBlink = std::max((phaseIndex(t) + 1) * blinkHalfPeriod, nextFrame);
         if (animated_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
-        if (beforeBlocking) beforeBlocking(*this);
+        if (beforeBlocking_) beforeBlocking_(*this);
         SDL_Event event;
         int got = 0;
         if (wake == forever) {
@@ -514,7 +517,7 @@ void WindowHost::render(Nanos t)
     } else {
         composeSurface(changed);
     }
-    if (slowPresent > Nanos(0)) std::this_thread::sleep_for(slowPresent);
+    if (slowPresent_ > Nanos(0)) std::this_thread::sleep_for(slowPresent_);
     lastFrame_ = t;
     windowStale_ = settleFrames_ > 0;
     if (settleFrames_ > 0) --settleFrames_;

@@ -19,8 +19,6 @@
 
 namespace acidbase::window {
 
-using namespace picture;
-
 // The window could not be opened.
 struct WindowError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -50,32 +48,21 @@ public:
     void attachSpeaker(Speaker& speaker) override;
     void detachSpeaker() override;
 
-    // For tests: called whenever a wait is about to block.
-    std::function<void(WindowHost&)> beforeBlocking;
-    // For tests: this much longer to show each frame, as on a slow display.
-    Nanos slowPresent{0};
-    // For tests: draws the last presented screen in `phase` and reads the
-    // output back (0xAARRGGBB), without showing it; the next frame is drawn
-    // as usual again.
-    std::vector<std::uint32_t> readBack(BlinkPhase phase);
-    // Where the picture was last put in the output.
-    Box pictureRect() const { return box_; }
-    Size outputSize() const;
+private:
+    // The tests' and the measured run's view inside (tests/support/window_probe.hpp).
+    friend class WindowProbe;
+    // Called whenever a wait is about to block; set only by the probe.
+    std::function<void(WindowHost&)> beforeBlocking_;
+    // This much longer to show each frame, as on a slow display; probe only.
+    Nanos slowPresent_{0};
+    // Draws the last presented screen in `phase` and reads the output back
+    // (0xAARRGGBB), without showing it; the next frame is drawn as usual again.
+    std::vector<std::uint32_t> readBack(picture::BlinkPhase phase);
+    picture::Size outputSize() const;
     // The SDL renderer's name, or "surface" for the window's own pixels.
     std::string rendererName() const;
-    SDL_Window* window() const { return window_; }
-    std::uint64_t frames() const { return frames_; }
-    // Picture pixels drawn again since the window opened, and output pixels
-    // sent to the display: what the frames cost.
-    std::uint64_t picturePixelsDrawn() const { return picturePixelsDrawn_; }
-    std::uint64_t outputPixelsSent() const { return outputPixelsSent_; }
-    // The screen version the window shows.
-    std::uint64_t shownVersion() const { return shownVersion_; }
-    Nanos frameInterval() const { return frameInterval_; }
-    bool soundPlaying() const { return audio_ && audio_->started(); }
 
-private:
-    void openWindow(Size size);
+    void openWindow(picture::Size size);
     bool createRenderer();
     bool createTextures();
     void releaseDrawing();
@@ -90,10 +77,10 @@ private:
     bool framePending(Nanos t) const { return pictureStale(t) || windowStale_; }
     bool renderIfDue(Nanos t, Nanos deadline = forever);
     void render(Nanos t);
-    Box updatePicture(BlinkPhase phase);
-    void composeRenderer(const Box& changed);
-    void composeSurface(const Box& changed);
-    static BlinkPhase phaseAt(Nanos t);
+    picture::Box updatePicture(picture::BlinkPhase phase);
+    void composeRenderer(const picture::Box& changed);
+    void composeSurface(const picture::Box& changed);
+    static picture::BlinkPhase phaseAt(Nanos t);
     static std::int64_t phaseIndex(Nanos t);
     Nanos keepUpSound(Nanos t, Nanos deadline);
 
@@ -104,15 +91,15 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screenTexture_ = nullptr;  // the 640x350 picture
     SDL_Texture* zoomed_ = nullptr;         // the picture at an integer zoom, smoothed from there
-    Zoom zoom_{0, 0};
+    picture::Zoom zoom_{0, 0};
     bool targets_ = false;
-    Box zoomedStale_ = wholePicture;  // what the zoomed picture lacks
+    picture::Box zoomedStale_ = picture::wholePicture;  // what the zoomed picture lacks
     // ...or into the window's pixels, from the enlarged frame kept here.
-    SharpScale scale_;
+    picture::SharpScale scale_;
     std::vector<std::uint32_t> frame_;
     bool frameWhole_ = false;  // frame_ holds the whole picture at scale_
 
-    Box box_{0, 0, 0, 0};
+    picture::Box box_{0, 0, 0, 0};  // where the picture was last put in the output
     Nanos frameInterval_{std::chrono::microseconds(16667)};
     // What the last frames took, decaying, and the last whole one: a frame
     // is begun in a wait only where even a whole one would be over before

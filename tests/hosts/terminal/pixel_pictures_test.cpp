@@ -200,9 +200,13 @@ TEST(PixelPictures, FitsAtASharpZoomOrScalesToTheTighterSide)
     const std::vector<Case> cases = {
         {8, 14, 80, 25, 1, 0, 0},   {16, 28, 80, 25, 2, 0, 0}, {10, 20, 80, 25, 1, 0, 0}, {17, 40, 80, 25, 2, 0, 0},
         {7, 15, 80, 25, 0, 80, 0},  {9, 13, 80, 25, 0, 0, 25}, {0, 0, 80, 25, 0, 80, 0},  {8, 14, 80, 24, 0, 0, 24},
+        // Never beyond 2560x1400, however much room there is.
+        {32, 56, 80, 25, 4, 0, 0},  {64, 128, 80, 25, 4, 0, 0}, {24, 42, 80, 25, 3, 0, 0}, {16, 28, 300, 100, 4, 0, 0},
+        {4, 6, 80, 25, 0, 0, 25},
     };
     for (const Case& c : cases) {
         const PixelFit f = fitPicture(c.cw, c.ch, c.columns, c.rows);
+        EXPECT_TRUE(f.believed) << c.cw << "x" << c.ch;
         EXPECT_EQ(f.zoom, c.zoom) << c.cw << "x" << c.ch;
         EXPECT_EQ(f.columns, c.columnsOut) << c.cw << "x" << c.ch;
         EXPECT_EQ(f.rows, c.rowsOut) << c.cw << "x" << c.ch;
@@ -211,6 +215,21 @@ TEST(PixelPictures, FitsAtASharpZoomOrScalesToTheTighterSide)
             EXPECT_EQ(f.height, H * f.zoom);
         }
     }
+}
+
+TEST(PixelPictures, ACellSizeNoTerminalHasIsNotBelieved)
+{
+    struct Case {
+        int cw, ch;
+    };
+    // Each side just outside its range, and the answers of broken or hostile terminals.
+    const std::vector<Case> cases = {{3, 14}, {65, 28}, {8, 5}, {8, 129}, {1, 1}, {999, 999}, {819, 2621}, {65535, 65535}, {0, 14}, {-8, 14}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(fitPicture(c.cw, c.ch, 80, 25).believed) << c.cw << "x" << c.ch;
+        EXPECT_FALSE(plausibleCell(c.cw, c.ch)) << c.cw << "x" << c.ch;
+    }
+    EXPECT_TRUE(plausibleCell(4, 6));
+    EXPECT_TRUE(plausibleCell(64, 128));
 }
 
 TEST(PixelPictures, KittyShowsThePageExactlyAndThenOnlyWhatChanged)
@@ -472,12 +491,32 @@ TEST(PixelScreen, TooSmallATerminalKeepsTheCellArt)
         {PixelMethod::Kitty, 79, 25, 10, 20, false}, {PixelMethod::Sixel, 80, 25, 10, 20, true},
         {PixelMethod::Sixel, 80, 25, 8, 14, false},  {PixelMethod::Sixel, 80, 25, 0, 0, false},
         {PixelMethod::Sixel, 80, 24, 10, 20, false},
+        // Cells no terminal has: the cell art, whatever the method.
+        {PixelMethod::Kitty, 80, 25, 999, 999, false}, {PixelMethod::Sixel, 80, 26, 999, 999, false},
+        {PixelMethod::Kitty, 80, 25, 1, 1, false},     {PixelMethod::Sixel, 80, 26, 819, 2621, false},
     };
     for (const Case& c : cases) {
         PixelScreen p(c.method);
         p.setGeometry(c.columns, c.rows, c.cw, c.ch);
         EXPECT_EQ(p.drawsPixels(ScreenMode::Graphics), c.pixels) << c.columns << "x" << c.rows << " cells of " << c.cw << "x" << c.ch;
     }
+}
+
+TEST(PixelScreen, TheLargestPictureIs2560x1400WhateverTheRoom)
+{
+    using namespace std::chrono_literals;
+    // Cells of 64x128 in a terminal of 200x60: room for zoom 10.
+    PixelScreen kitty(PixelMethod::Kitty);
+    kitty.setGeometry(200, 60, 64, 128);
+    const std::string k = kitty.update(graphicsScreen(), 0s);
+    EXPECT_NE(k.find("s=2560,v=1400"), std::string::npos);
+    PixelScreen sixel(PixelMethod::Sixel);
+    sixel.setGeometry(200, 60, 64, 128);
+    const std::string s = sixel.update(graphicsScreen(), 0s);
+    EXPECT_NE(s.find("\"1;1;2560;128"), std::string::npos) << "strips of 2560 pixels";
+    EXPECT_EQ(s.find("\"1;1;2561"), std::string::npos);
+    // 1400 rows in strips of 128: 11 strips, the last of 120 rows.
+    EXPECT_NE(s.find("\"1;1;2560;120"), std::string::npos);
 }
 
 TEST(PixelScreen, BoundsTheBytesASecondAndSendsWhatWaitedLater)

@@ -43,6 +43,8 @@ TEST(TerminalProbe, ReadsWhatEachTerminalAnswers)
         {"nothing but the sentinel", "\x1b[?1;2c", false, false, false, 0, 0, true},
         {"the sentinel not yet", "\x1b[?5u\x1b[6;16;8t", true, false, false, 8, 16, false},
         {"nonsense sizes", "\x1b[6;0;10t\x1b[6;20t\x1b[6;99999;9t\x1b[?62c", false, false, false, 0, 0, true},
+        // Said as said: whether such cells are believed is the pictures' to judge.
+        {"huge cells", "\x1b[6;999;999t\x1b[?62c", false, false, false, 999, 999, true},
         {"a 4 in the class is no sixel", "\x1b[?4c", false, false, false, 0, 0, true},
     };
     for (const Case& c : cases) {

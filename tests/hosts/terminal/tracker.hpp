@@ -69,6 +69,9 @@ public:
     int keyboardPushesEver = 0;
     bool answersKeyboard = false;      // answers the kitty keyboard query
     bool answersAttributes = true;     // answers device attributes (as every terminal does)
+    std::string attributesAnswer = "\x1b[?62;22c";
+    std::string cellSizeAnswer;        // the answer to CSI 16 t; none when empty
+    bool answersGraphics = false;      // answers the kitty graphics query OK
 
 private:
     // Handles one item at the front; 0 when it is not complete yet.
@@ -87,6 +90,7 @@ private:
                 const std::size_t end = b.find("\x1b\\", 2);
                 if (end == std::string_view::npos) return 0;
                 strings.emplace_back(b.substr(2, end - 2));
+                if (answersGraphics && b[1] == '_' && strings.back().find("a=q") != std::string::npos) answers += "\x1b_Gi=31;OK\x1b\\";
                 return end + 2;
             }
             if (b[1] == '7') {
@@ -167,7 +171,8 @@ private:
         if ((params == "?" && final == 'u') || (params == "16" && final == 't') || (params.empty() && final == 'c')) {
             queries.push_back(params + final);
             if (final == 'u' && answersKeyboard) answers += "\x1b[?0u";
-            if (final == 'c' && answersAttributes) answers += "\x1b[?62;22c";
+            if (final == 't') answers += cellSizeAnswer;
+            if (final == 'c' && answersAttributes) answers += attributesAnswer;
             return;
         }
         if (!params.empty() && params[0] == '>' && final == 'u') {

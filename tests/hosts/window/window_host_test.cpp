@@ -25,6 +25,7 @@
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
+#include "support/window_probe.hpp"
 
 namespace acidbase::test {
 namespace {
@@ -88,7 +89,7 @@ protected:
     {
         try {
             auto host = std::make_unique<H>(options, false);
-            if (*GetParam() != '\0' && host->rendererName() != GetParam()) return nullptr;
+            if (*GetParam() != '\0' && probe(*host).rendererName() != GetParam()) return nullptr;
             return host;
         } catch (const WindowError&) {
             return nullptr;
@@ -123,26 +124,26 @@ void push(SDL_Event event)
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-void pushKey(const WindowHost& host, SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE, const char* text = nullptr)
+void pushKey(WindowHost& host, SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE, const char* text = nullptr)
 {
-    const Uint32 id = SDL_GetWindowID(host.window());
+    const Uint32 id = SDL_GetWindowID(probe(host).window());
     push(keyDown(code, sym, mod, false, id));
     if (text != nullptr) push(textInput(text, id));
 }
 
-void pushSpace(const WindowHost& host) { pushKey(host, SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " "); }
+void pushSpace(WindowHost& host) { pushKey(host, SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " "); }
 
 // Resizes the window and waits, a bounded time, for the renderer to follow.
 void resize(WindowHost& host, int w, int h)
 {
-    SDL_SetWindowSize(host.window(), w, h);
+    SDL_SetWindowSize(probe(host).window(), w, h);
     const auto giveUp = Clock::now() + std::chrono::seconds(3);
     std::vector<Key> keys;
-    while (!(host.outputSize() == Size{w, h}) && Clock::now() < giveUp) {
+    while (!(probe(host).outputSize() == Size{w, h}) && Clock::now() < giveUp) {
         EXPECT_FALSE(host.takeKeys(keys).displayGone);
         SDL_Delay(5);
     }
-    ASSERT_EQ(host.outputSize(), (Size{w, h}));
+    ASSERT_EQ(probe(host).outputSize(), (Size{w, h}));
 }
 
 // Runs the whole tutorial in the window, pressing Space at every wait until
@@ -151,7 +152,7 @@ int runToMenu(WindowHost& host, Tutorial& t, const std::function<void()>& atMenu
 {
     std::optional<std::uint64_t> pressedAt;
     bool atMenuNow = false;  // `atMenu` may wait itself
-    host.beforeBlocking = [&](WindowHost& h) {
+    probe(host).beforeBlocking([&](WindowHost& h) {
         const Screen& s = t.screen();
         if (s.typing()) {
             if (atMenuNow) return;
@@ -165,9 +166,9 @@ int runToMenu(WindowHost& host, Tutorial& t, const std::function<void()>& atMenu
             pressedAt = s.version();
             pushSpace(h);
         }
-    };
+    });
     const int status = runTutorial(t);
-    host.beforeBlocking = nullptr;
+    probe(host).beforeBlocking(nullptr);
     return status;
 }
 
@@ -224,20 +225,20 @@ TEST_F(WindowTest, OpensWithAFourToThreePictureThatFitsTheDesktop)
     Tutorial t(host);
     t.setColor(15, 1);
     t.clear();
-    host.readBack({});
-    const Size out = host.outputSize();
+    probe(host).readBack({});
+    const Size out = probe(host).outputSize();
     SDL_Rect usable{};
     ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
     EXPECT_LE(out.w, usable.w);
     EXPECT_LE(out.h, usable.h);
-    const Box box = host.pictureRect();
+    const Box box = probe(host).pictureRect();
     EXPECT_LE(std::abs(box.w * 3 - box.h * 4), 3) << box.w << "x" << box.h;
     EXPECT_GE(box.w, pictureWidth);
 
     // Resized to a square, the picture keeps its shape between black bars.
     resize(host, 1000, 1000);
-    const std::vector<std::uint32_t> pixels = host.readBack({});
-    EXPECT_EQ(host.pictureRect(), (Box{0, 125, 1000, 750}));
+    const std::vector<std::uint32_t> pixels = probe(host).readBack({});
+    EXPECT_EQ(probe(host).pictureRect(), (Box{0, 125, 1000, 750}));
     EXPECT_EQ(pixels[0], 0xFF000000u);
     EXPECT_EQ(pixels[static_cast<std::size_t>(500 * 1000 + 500)], 0xFF0000AAu);
 }
@@ -254,9 +255,9 @@ TEST_P(WindowDrawingTest, MenuIsTheScreenModelSharplyScaledToFourToThree)
                   const Screen& s = t.screen();
                   ASSERT_EQ(cellsText(s, 20, 21, 50), "TYPE THE NUMBER OF YOUR CHOICE");
                   for (BlinkPhase phase : {BlinkPhase{true, true}, BlinkPhase{true, false}}) {
-                      const std::vector<std::uint32_t> out = host.readBack(phase);
-                      EXPECT_EQ(host.pictureRect(), (Box{0, 0, 1280, 960}));
-                      EXPECT_TRUE(sharpAtFourToThree(out, host.outputSize(), host.pictureRect(), modelPicture(s, phase))) << "cursor " << phase.cursor;
+                      const std::vector<std::uint32_t> out = probe(host).readBack(phase);
+                      EXPECT_EQ(probe(host).pictureRect(), (Box{0, 0, 1280, 960}));
+                      EXPECT_TRUE(sharpAtFourToThree(out, probe(host).outputSize(), probe(host).pictureRect(), modelPicture(s, phase))) << "cursor " << phase.cursor;
                   }
                   checked = true;
               }),
@@ -276,14 +277,14 @@ TEST_P(WindowDrawingTest, SquarePixelsShowTheModelExactlyAtZoomOneAndTwo)
                   const Screen& s = t.screen();
                   for (int zoom : {1, 2}) {
                       resize(host, 640 * zoom, 350 * zoom);
-                      const std::vector<std::uint32_t> out = host.readBack({true, true});
-                      EXPECT_TRUE(exactAtZoom(out, host.outputSize(), host.pictureRect(), zoom, modelPicture(s, {true, true}))) << "zoom " << zoom;
+                      const std::vector<std::uint32_t> out = probe(host).readBack({true, true});
+                      EXPECT_TRUE(exactAtZoom(out, probe(host).outputSize(), probe(host).pictureRect(), zoom, modelPicture(s, {true, true}))) << "zoom " << zoom;
                   }
                   // A window between the zooms keeps the smaller one, centred.
                   resize(host, 1000, 500);
-                  const std::vector<std::uint32_t> out = host.readBack({true, true});
-                  EXPECT_EQ(host.pictureRect(), (Box{180, 75, 640, 350}));
-                  EXPECT_TRUE(exactAtZoom(out, host.outputSize(), host.pictureRect(), 1, modelPicture(s, {true, true})));
+                  const std::vector<std::uint32_t> out = probe(host).readBack({true, true});
+                  EXPECT_EQ(probe(host).pictureRect(), (Box{180, 75, 640, 350}));
+                  EXPECT_TRUE(exactAtZoom(out, probe(host).outputSize(), probe(host).pictureRect(), 1, modelPicture(s, {true, true})));
                   checked = true;
               }),
               0);
@@ -306,8 +307,8 @@ TEST_P(WindowDrawingTest, ARenderDeviceResetIsRecoveredFrom)
     reset.type = SDL_RENDER_DEVICE_RESET;
     push(reset);
     EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
-    const std::vector<std::uint32_t> out = host.readBack({true, true});
-    EXPECT_TRUE(sharpAtFourToThree(out, host.outputSize(), host.pictureRect(), modelPicture(t.screen(), {true, true})));
+    const std::vector<std::uint32_t> out = probe(host).readBack({true, true});
+    EXPECT_TRUE(sharpAtFourToThree(out, probe(host).outputSize(), probe(host).pictureRect(), modelPicture(t.screen(), {true, true})));
 }
 
 TEST_P(WindowDrawingTest, TracedDiagramPageIsTheScreenModel)
@@ -324,10 +325,10 @@ TEST_P(WindowDrawingTest, TracedDiagramPageIsTheScreenModel)
         openDiagramPage(t);
         traceTrajectory(t, 1);
         const Screen& s = t.screen();
-        const std::vector<std::uint32_t> out = host.readBack({});
+        const std::vector<std::uint32_t> out = probe(host).readBack({});
         const std::vector<std::uint32_t> picture = modelPicture(s, {});
         if (square) {
-            EXPECT_TRUE(exactAtZoom(out, host.outputSize(), host.pictureRect(), 1, picture));
+            EXPECT_TRUE(exactAtZoom(out, probe(host).outputSize(), probe(host).pictureRect(), 1, picture));
             // The colours the page is made of, as the display shows them.
             EXPECT_EQ(out[0], 0xFF00AA00u);                 // green border
             EXPECT_EQ(out[3 * 640 + 3], 0xFF00AA00u);       // four pixels wide
@@ -335,7 +336,7 @@ TEST_P(WindowDrawingTest, TracedDiagramPageIsTheScreenModel)
             EXPECT_EQ(out[155 * 640 + 280], 0xFFFF5555u);   // the light red line's end
             EXPECT_EQ(out[70 * 640 + 80], 0xFFFFFFFFu);     // the frame
         } else {
-            EXPECT_TRUE(sharpAtFourToThree(out, host.outputSize(), host.pictureRect(), picture));
+            EXPECT_TRUE(sharpAtFourToThree(out, probe(host).outputSize(), probe(host).pictureRect(), picture));
         }
     }
 }
@@ -358,7 +359,7 @@ TEST_F(WindowTest, KeysPushedThroughSdlArriveAsKeyTexts)
 TEST_F(WindowTest, AKeyEndsAWaitAtOnce)
 {
     WindowHost host({}, false);
-    const Uint32 id = SDL_GetWindowID(host.window());
+    const Uint32 id = SDL_GetWindowID(probe(host).window());
     // Another thread stands in for the student's hand.
     std::thread student([id] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -380,17 +381,17 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithStatusZero)
     for (bool quit : {true, false}) {
         WindowHost host({}, false);
         Tutorial t(host);
-        host.beforeBlocking = [&](WindowHost& h) {
+        probe(host).beforeBlocking([&](WindowHost& h) {
             SDL_Event e{};
             if (quit) {
                 e.type = SDL_QUIT;
             } else {
                 e.type = SDL_WINDOWEVENT;
                 e.window.event = SDL_WINDOWEVENT_CLOSE;
-                e.window.windowID = SDL_GetWindowID(h.window());
+                e.window.windowID = SDL_GetWindowID(probe(h).window());
             }
             push(e);
-        };
+        });
         const auto before = Clock::now();
         EXPECT_EQ(runTutorial(t), 0) << (quit ? "quit" : "close");
         // At the title's five-second wait.
@@ -420,18 +421,18 @@ TEST_F(WindowTest, RunInWindowReturnsTheStatusOfTheProgram)
     EXPECT_EQ(runInWindow(
                   [](Host& host) {
                       Tutorial t(host);
-                      return dynamic_cast<WindowHost&>(host).soundPlaying() ? 41 : 40;
+                      return probe(dynamic_cast<WindowHost&>(host)).soundPlaying() ? 41 : 40;
                   },
                   {}),
               41);
     EXPECT_EQ(runInWindow(
                   [](Host& host) {
                       auto& window = dynamic_cast<WindowHost&>(host);
-                      window.beforeBlocking = [](WindowHost&) {
+                      probe(window).beforeBlocking([](WindowHost&) {
                           SDL_Event e{};
                           e.type = SDL_QUIT;
                           SDL_PushEvent(&e);
-                      };
+                      });
                       return runTutorial(host);
                   },
                   {}),
@@ -444,15 +445,15 @@ TEST_F(WindowTest, ShowsNoFasterThanTheDisplayButTheLastChangeWithinAFrame)
     Tutorial t(host);
     t.setColor(15, 1);
     t.clear();
-    const std::uint64_t framesBefore = host.frames();
+    const std::uint64_t framesBefore = probe(host).frames();
     const auto before = Clock::now();
     for (int i = 0; i < 3000; ++i) t.locate(1 + i % 25, 1 + i % 80);
     const auto took = Clock::now() - before;
-    const auto drawn = host.frames() - framesBefore;
-    EXPECT_LE(drawn, static_cast<std::uint64_t>(took / host.frameInterval()) + 2) << "in " << std::chrono::duration<double>(took).count() << " s";
+    const auto drawn = probe(host).frames() - framesBefore;
+    EXPECT_LE(drawn, static_cast<std::uint64_t>(took / probe(host).frameInterval()) + 2) << "in " << std::chrono::duration<double>(took).count() << " s";
     // A wait shows what the last operation changed, within a frame.
-    EXPECT_FALSE(host.waitUntil(host.now() + 3 * host.frameInterval()).displayGone);
-    EXPECT_EQ(host.shownVersion(), t.screen().version());
+    EXPECT_FALSE(host.waitUntil(host.now() + 3 * probe(host).frameInterval()).displayGone);
+    EXPECT_EQ(probe(host).shownVersion(), t.screen().version());
 }
 
 // At the menu only the cursor blinks: each frame redraws its cell and
@@ -468,20 +469,20 @@ TEST_P(WindowDrawingTest, WaitingAtTheMenuCostsTheCursorsCellOnly)
         EXPECT_EQ(runToMenu(host, t, [&] {
                       // Settled first: the menu drawn, window events taken.
                       EXPECT_FALSE(host.waitUntil(host.now() + 600ms).displayGone);
-                      const std::uint64_t frames = host.frames(), drawn = host.picturePixelsDrawn(), sent = host.outputPixelsSent();
+                      const std::uint64_t frames = probe(host).frames(), drawn = probe(host).picturePixelsDrawn(), sent = probe(host).outputPixelsSent();
                       EXPECT_FALSE(host.waitUntil(host.now() + 3s).displayGone);
-                      const std::uint64_t blinks = host.frames() - frames;
+                      const std::uint64_t blinks = probe(host).frames() - frames;
                       // 3 s is eleven or twelve turns of the cursor's blink.
                       EXPECT_GE(blinks, 10u);
                       EXPECT_LE(blinks, 13u);
                       const std::uint64_t cell = static_cast<std::uint64_t>(Screen::cellWidth * Screen::cellHeight);
-                      EXPECT_LE(host.picturePixelsDrawn() - drawn, blinks * cell) << size.w << "x" << size.h;
-                      if (host.rendererName() == "surface") {
+                      EXPECT_LE(probe(host).picturePixelsDrawn() - drawn, blinks * cell) << size.w << "x" << size.h;
+                      if (probe(host).rendererName() == "surface") {
                           // The cell enlarged, and a pixel around it where it is smoothed.
-                          const Box& box = host.pictureRect();
+                          const Box& box = probe(host).pictureRect();
                           const std::uint64_t w = static_cast<std::uint64_t>((Screen::cellWidth + 2) * box.w / pictureWidth + 2);
                           const std::uint64_t h = static_cast<std::uint64_t>((Screen::cellHeight + 2) * box.h / pictureHeight + 2);
-                          EXPECT_LE(host.outputPixelsSent() - sent, blinks * w * h) << size.w << "x" << size.h;
+                          EXPECT_LE(probe(host).outputPixelsSent() - sent, blinks * w * h) << size.w << "x" << size.h;
                       }
                   }),
                   0);
@@ -493,11 +494,11 @@ TEST_P(WindowDrawingTest, WaitingAtTheMenuCostsTheCursorsCellOnly)
 TEST_F(WindowTest, ATracedStepKeepsItsSpacingHoweverSlowTheDrawing)
 {
     WindowHost host({}, false);
-    host.slowPresent = 20ms;
+    probe(host).slowPresent(20ms);
     Tutorial t(host);
     t.speaker().keepLog(true);
     openDiagramPage(t);
-    const std::uint64_t frames = host.frames();
+    const std::uint64_t frames = probe(host).frames();
     traceTrajectory(t, 1);
     std::vector<SoundItem> tones;
     for (const SoundItem& item : t.speaker().log())
@@ -515,9 +516,9 @@ TEST_F(WindowTest, ATracedStepKeepsItsSpacingHoweverSlowTheDrawing)
     }
     EXPECT_GE(exact, 10);
     // Drawn meanwhile, in the waits, about once a step or more.
-    EXPECT_GE(host.frames() - frames, 20u);
+    EXPECT_GE(probe(host).frames() - frames, 20u);
     EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
-    EXPECT_EQ(host.shownVersion(), t.screen().version());
+    EXPECT_EQ(probe(host).shownVersion(), t.screen().version());
 }
 
 TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
@@ -529,23 +530,23 @@ TEST_F(WindowTest, RedrawsForBlinkingOnlyAndOtherwiseSleeps)
     t.printText("still");
     // Let the window settle: a loaded machine may bring window events (and
     // the frame each asks for) late. Bounded to two seconds.
-    std::uint64_t frames = host.frames();
+    std::uint64_t frames = probe(host).frames();
     for (int i = 0; i < 10; ++i) {
         EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(200)).displayGone);
-        if (host.frames() == frames) break;
-        frames = host.frames();
+        if (probe(host).frames() == frames) break;
+        frames = probe(host).frames();
     }
     EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(600)).displayGone);
-    EXPECT_EQ(host.frames(), frames) << "nothing changed, nothing drawn";
+    EXPECT_EQ(probe(host).frames(), frames) << "nothing changed, nothing drawn";
 
     t.setColor(30);
     t.printText("blinking");
     EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(100)).displayGone);
-    frames = host.frames();
+    frames = probe(host).frames();
     EXPECT_FALSE(host.waitUntil(host.now() + std::chrono::milliseconds(600)).displayGone);
     // 0.6 s is two or three turns of the blink.
-    EXPECT_GE(host.frames() - frames, 2u);
-    EXPECT_LE(host.frames() - frames, 4u);
+    EXPECT_GE(probe(host).frames() - frames, 2u);
+    EXPECT_LE(probe(host).frames() - frames, 4u);
 }
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndReturnsTwo)
