@@ -305,6 +305,28 @@ test('a page that cannot start says why: no JavaScript, no WebAssembly, the modu
   }
 });
 
+test('where the system asks for less motion, blinking is off unless the address asks for it', async (t) => {
+  for (const [query, blinks] of [['', false], ['?blink=1', true]]) {
+    const { page } = await openTutorial(browser, site.url + query, { device: { reducedMotion: 'reduce' } });
+    if (!(await page.evaluate(() => matchMedia('(prefers-reduced-motion: reduce)').matches))) {
+      await page.context().close();
+      return t.skip('this browser\'s driver cannot ask for less motion');
+    }
+    assert.equal(await page.locator('#blink').isChecked(), blinks, query);
+    await untilKeyWait(page);
+    await page.keyboard.press('Space');
+    await untilKeyWait(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    // The first page ends with red letters and arrows that blink.
+    await untilKeyWait(page, { step: 1000, limit: 200000 });
+    const draws = await page.evaluate(() => acidbasePage.draws);
+    await page.clock.runFor(2000);
+    assert.equal((await page.evaluate(() => acidbasePage.draws)) > draws, blinks, `${query}: redrawn as it blinks`);
+    await page.context().close();
+  }
+});
+
 test('a bad pace in the address is one announced line naming it and the pace used', async () => {
   for (const value of ['0', '11', 'abc', '2.5']) {
     const { page, errors } = await openTutorial(browser, `${site.url}?pace=${encodeURIComponent(value)}`);
