@@ -1,14 +1,15 @@
 # Writes the manual page and the copyright file for one installed form, so
 # that both name the documentation where that form put it. Run as a script
 # (cmake -P) when installing and again by CPack for each package:
-#   SOURCE_DIR  the project's sources      SCDOC, GZIP  the tools
+#   SOURCE_DIR  the project's sources
+#   SCDOC, GZIP the tools of the manual page; without them, only the copyright
 #   EPOCH       the release's time (the manual page's date)
 #   DOCDIR      the documentation folder as the texts name it
 #   UNDER       what DOCDIR is relative to, as words, or empty
 #   LOOK        the folder the documentation is really in, to see which
 #               files are compressed there
 #   OUT         the folder to write acidbase.1.gz and copyright into
-foreach(var SOURCE_DIR SCDOC GZIP EPOCH DOCDIR LOOK OUT)
+foreach(var SOURCE_DIR EPOCH DOCDIR LOOK OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "texts.cmake: ${var} not given")
   endif()
@@ -52,6 +53,9 @@ string(REGEX REPLACE "\n$" "" ACIDBASE_OFL_TEXT "${ACIDBASE_OFL_TEXT}")
 
 file(MAKE_DIRECTORY "${OUT}")
 configure_file("${SOURCE_DIR}/packaging/copyright.in" "${OUT}/copyright" @ONLY)
+if(NOT SCDOC OR NOT GZIP)
+  return()
+endif()
 configure_file("${SOURCE_DIR}/packaging/acidbase.1.scd" "${OUT}/acidbase.1.scd" @ONLY)
 # scdoc dates the page from SOURCE_DATE_EPOCH: the release's, not today.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${EPOCH}" "${SCDOC}"
