@@ -36,7 +36,7 @@ TEST(LessonsMarkdown, TextThatLooksLikeMarkupIsEscaped)
         screen.printText(c.row);
         row += 2;  // a blank row between, so each is a paragraph of its own
     }
-    const std::string md = lessonsMarkdown({LessonPage{1, "Lesson", 1, screen}});
+    const std::string md = lessonsMarkdown({LessonPage{.lesson = 1, .lessonName = "Lesson", .page = 1, .screen = screen, .described = {}}});
     for (const Case& c : cases) EXPECT_NE(md.find("\n" + std::string(c.line) + "\n"), std::string::npos) << c.row << "\n" << md;
 }
 
