@@ -120,7 +120,7 @@ TEST(CommandLine, EveryRefusalIsOneLineWithItsStatus)
          "--pace takes a whole number from 1 to 10, not '2\\n\\x1b[2J' (try --help)"},
         {"--export", ">/dev/null", 2, "--export takes the folder to write into (try --help)"},
         {"--export --force", ">/dev/null", 2,
-         "--export takes the folder to write into, not the option '--force' (a folder of that name is ./--force) (try --help)"},
+         "--export takes the folder to write into, not the option '--force'; a folder of that name is given as ./--force (try --help)"},
         {"--force", ">/dev/null", 2, "--force goes with --export (try --help)"},
         {"--export " + dir + "/a --window", ">/dev/null", 2,
          "--export shows nothing; it takes no --window, --terminal or --square-pixels (try --help)"},
