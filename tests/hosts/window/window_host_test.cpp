@@ -844,10 +844,14 @@ TEST(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
 // restore the frame is there at once.
 TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
 {
-    if (!onPath("Xvfb") || !onPath("openbox")) GTEST_SKIP() << "needs Xvfb and openbox (scripts/deps --dev)";
+    if (!onPath("Xvfb") || !onPath("openbox") || !onPath("xprop")) GTEST_SKIP() << "needs Xvfb, openbox and xprop (scripts/deps --dev)";
     PrivateXServer x;
     ASSERT_TRUE(x.ready());
     ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
+    // Up before the window is shown: a map request it takes half-started is lost.
+    ASSERT_TRUE(eventually([&] {
+        return std::system(("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
+    }));
     Environment env;
     env.set("DISPLAY", x.display().c_str());
     env.set("WAYLAND_DISPLAY", nullptr);
@@ -861,7 +865,8 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
     bool checked = false;
     EXPECT_EQ(runToMenu(host, t, [&] {
                   EXPECT_FALSE(host.waitUntil(host.now() + 600ms).displayGone);
-                  // The manager may come up after the window: asked again until done.
+                  // Asked again until done: the manager may take the first
+                  // request before the window is its own.
                   ASSERT_TRUE(eventually([&] {
                       SDL_MinimizeWindow(probe(host).window());
                       return eventually(minimised, 300ms);
