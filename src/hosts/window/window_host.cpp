@@ -224,6 +224,11 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     : options_(options), start_(std::chrono::steady_clock::now()), pixels_(picturePixels, 0xFF000000u), drawn_(picturePixels)
 {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Mesa's OpenGL on the processor (no graphics card, as in a virtual
+    // machine or under Wayland without one) wakes a thread a core for each
+    // draw: a blinking cursor cost 500 wake-ups a second. One thread draws
+    // these frames well. Unless the user says otherwise.
+    setenv("LP_NUM_THREADS", "0", 0);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A renderer the user names is used as named; "software" means drawing
     // on the processor, which the window's own pixels do best. Else the
