@@ -5,7 +5,8 @@
 //   node tests/web/measure.mjs      (after scripts/web --build)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
-import { join } from 'node:path';
+import { join, dirname } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { serveSite, launch, openTutorial, siteDir } from './rig.mjs';
 
 let raw = 0, gz = 0;
@@ -16,19 +17,31 @@ for (const name of readdirSync(siteDir)) {
   console.log(`${name}: ${data.length} bytes, ${z} gzipped`);
 }
 console.log(`site: ${raw} bytes, ${gz} gzipped`);
+for (const name of ['acidbase.html', 'acidbase-scorm12.zip']) {
+  const data = readFileSync(join(dirname(siteDir.replace(/\/$/, '')), name));
+  console.log(`${name}: ${data.length} bytes, ${gzipSync(data, { level: 9 }).length} gzipped`);
+}
 
-// Processor time (user + system, in clock ticks of 10 ms) of Chromium's renderer processes.
+// Processor time (user + system, in clock ticks of 10 ms) of each of
+// Chromium's renderer processes, by process id.
 function rendererTicks() {
-  let ticks = 0;
+  const ticks = new Map();
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
       const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
       if (!cmd.includes('--type=renderer')) continue;
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]));
     } catch { /* gone */ }
   }
   return ticks;
+}
+// What the renderers spent since `before`: a process that ended meanwhile
+// (a closed tab's) counts for nothing, one that began counts whole.
+function ticksSince(before) {
+  let spent = 0;
+  for (const [pid, t] of rendererTicks()) spent += t - (before.get(pid) ?? 0);
+  return spent;
 }
 
 async function toKeyWait(page) {
@@ -55,7 +68,7 @@ console.log(`load to first frame: ${firsts.map((t) => t.toFixed(0)).join(', ')} 
 async function rendererLoad() {
   const before = rendererTicks(), t0 = Date.now();
   await new Promise((r) => setTimeout(r, 30000));
-  return ((rendererTicks() - before) * 10) / (Date.now() - t0);
+  return (ticksSince(before) * 10) / (Date.now() - t0);
 }
 const blank = await browser.newContext();
 await (await blank.newPage()).goto('about:blank');
@@ -101,5 +114,27 @@ const rate = await page.evaluate(() => acidbasePage.audioRate());
 const steps = starts.slice(1).map((f, i) => (f - starts[i]) / rate);
 const mean = steps.reduce((a, b) => a + b, 0) / steps.length;
 console.log(`traced step, tone to tone as played: mean ${mean.toFixed(4)} s, min ${Math.min(...steps).toFixed(4)}, max ${Math.max(...steps).toFixed(4)} over ${steps.length} steps (0.422 s expected)`);
+await page.context().close();
+{
+  // Offline: the worker's set after a first visit, the network cut.
+  const { page, context } = await openTutorial(browser, site.url, { clock: false });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  const offline = [];
+  for (let i = 0; i < 5; i++) {
+    await page.reload();
+    await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0);
+    offline.push(await page.evaluate(() => acidbasePage.firstDrawAt));
+  }
+  await context.close();
+  console.log(`load to first frame offline: ${offline.map((t) => t.toFixed(0)).join(', ')} ms`);
+  const single = [];
+  for (let i = 0; i < 5; i++) {
+    const one = await openTutorial(browser, pathToFileURL(join(dirname(siteDir.replace(/\/$/, '')), 'acidbase.html')).href, { clock: false });
+    single.push(await one.page.evaluate(() => acidbasePage.firstDrawAt));
+    await one.context.close();
+  }
+  console.log(`load to first frame of the one file from file://: ${single.map((t) => t.toFixed(0)).join(', ')} ms`);
+}
 await browser.close();
 await site.close();
