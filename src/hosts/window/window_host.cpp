@@ -450,7 +450,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
         if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
         const Nanos nextBlink = std::max((phaseIndex(t) + 1) * blinkHalfPeriod, nextFrame);
-        if (animated_ && !hidden_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
+        if (animated_ && !hidden() && fits(nextBlink)) wake = std::min(wake, nextBlink);
         if (beforeBlocking_) beforeBlocking_(*this);
         SDL_Event event;
         int got = 0;
@@ -520,8 +520,14 @@ void WindowHost::handle(const SDL_Event& event)
         }
         break;
     case SDL_SYSWMEVENT:
-        if (x11_)
+        if (x11_) {
             if (const auto why = x11_->gone(&event)) displayGone(*why);
+            if (const auto covered = x11_->covered(event)) {
+                // Uncovered, it is drawn at once, as when restored.
+                if (covered_ && !*covered) windowChanged();
+                covered_ = *covered;
+            }
+        }
         break;
     case SDL_RENDER_TARGETS_RESET:
         zoomedStale_ = wholePicture;

@@ -951,5 +951,48 @@ TEST(WindowIcon, IsTheProjectsOwn)
     EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
 }
 
+// Wholly covered by another window (on a display that does not composite,
+// where X says so), it costs nothing either; uncovered, drawn at once.
+TEST(WindowHidden, CoveredItDrawsNothingAndUncoveredAtOnce)
+{
+    if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    Tutorial t(host);
+    std::vector<Key> keys;
+    const auto hidden = [&] {
+        EXPECT_FALSE(host.takeKeys(keys).displayGone);
+        return probe(host).hidden();
+    };
+    bool checked = false;
+    EXPECT_EQ(runToMenu(host, t, [&] {
+                  EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
+                  int x0 = 0, y0 = 0, w = 0, h = 0;
+                  SDL_GetWindowPosition(probe(host).window(), &x0, &y0);
+                  SDL_GetWindowSize(probe(host).window(), &w, &h);
+                  SDL_Window* cover = SDL_CreateWindow("cover", x0 - 10, y0 - 10, w + 20, h + 20, SDL_WINDOW_BORDERLESS);
+                  ASSERT_NE(cover, nullptr) << SDL_GetError();
+                  EXPECT_TRUE(eventually(hidden, 3s)) << "covered";
+                  EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
+                  const std::uint64_t frames = probe(host).frames(), wakeups = probe(host).wakeups();
+                  EXPECT_FALSE(host.waitUntil(host.now() + 2s).displayGone);
+                  EXPECT_EQ(probe(host).frames(), frames) << "drawn for nobody";
+                  EXPECT_LE(probe(host).wakeups() - wakeups, 2u) << "woken but for the deadline";
+
+                  SDL_DestroyWindow(cover);
+                  EXPECT_TRUE(eventually([&] { return !hidden(); }, 3s)) << "uncovered";
+                  EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
+                  EXPECT_GT(probe(host).frames(), frames) << "drawn again at once";
+                  EXPECT_EQ(probe(host).shownVersion(), t.screen().version());
+                  checked = true;
+              }),
+              0);
+    EXPECT_TRUE(checked);
+}
+
 } // namespace
 } // namespace acidbase::test
