@@ -814,7 +814,7 @@ std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
         // Drawn by Xlib, what was sent (the server gives back only what is on
         // its screen); else what the window's pixels hold.
         SDL_Surface* surface = x11_ && x11_->painting() ? nullptr : SDL_GetWindowSurface(window_);
-        if (x11_ && x11_->painting())
+        if (x11_ && x11_->painting() && scale_.output() == out)
             scale_.render(pixels_, {0, 0, out.w, out.h}, pixels, static_cast<std::size_t>(out.w));
         else if (surface != nullptr && surface->w == out.w && surface->h == out.h)
             SDL_ConvertPixels(out.w, out.h, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),

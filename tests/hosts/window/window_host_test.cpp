@@ -921,6 +921,7 @@ TEST(WindowWithoutManager, AltEnterFillsTheDisplayAndGivesTheWindowBack)
     for (int turn = 0; turn < 2; ++turn) {
         pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
         EXPECT_TRUE(outputIs({1280, 1024})) << probe(host).outputSize().w << "x" << probe(host).outputSize().h;
+        EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);  // the server's last moves taken
         EXPECT_TRUE(sharpAtFourToThree(probe(host).readBack({}), probe(host).outputSize(), probe(host).pictureRect(), modelPicture(t.screen(), {})));
         pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
         EXPECT_TRUE(outputIs(window)) << "back to " << window.w << "x" << window.h;
