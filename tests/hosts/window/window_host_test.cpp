@@ -850,15 +850,16 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
     if (!onPath("Xvfb") || !onPath("openbox") || !onPath("xprop")) GTEST_SKIP() << "needs Xvfb, openbox and xprop (scripts/deps --dev)";
     PrivateXServer x;
     ASSERT_TRUE(x.ready());
-    ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
-    // Up before the window is shown: a map request it takes half-started is lost.
-    ASSERT_TRUE(eventually([&] {
-        return std::system(("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
-    }));
     Environment env;
     env.set("DISPLAY", x.display().c_str());
     env.set("WAYLAND_DISPLAY", nullptr);
     WindowHost host({}, false);
+    // The manager after the window, which it takes over as it starts: a map
+    // request it takes half-started would be lost, and SDL wait for it forever.
+    ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
+    ASSERT_TRUE(eventually([&] {
+        return std::system(("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
+    }));
     Tutorial t(host);
     std::vector<Key> keys;
     const auto minimised = [&] {
