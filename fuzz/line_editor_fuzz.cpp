@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/keyboard.hpp"
+#include "console/line_editor.hpp"
 #include "console/keys.hpp"
 
 namespace {

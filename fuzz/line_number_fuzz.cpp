@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/keyboard.hpp"
+#include "console/line_number.hpp"
 
 namespace {
 

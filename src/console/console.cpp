@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/cp437.hpp"
+#include "console/line_number.hpp"
 
 namespace acidbase {
 

@@ -8,7 +8,8 @@
 
 #include "console/clock.hpp"
 #include "console/host.hpp"
-#include "console/keyboard.hpp"
+#include "console/key_queue.hpp"
+#include "console/line_editor.hpp"
 #include "console/screen.hpp"
 #include "console/speaker.hpp"
 

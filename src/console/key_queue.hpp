@@ -1,11 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "console/keys.hpp"
 
@@ -52,32 +48,5 @@ private:
     bool armed_ = false, enabled_ = false, suspended_ = false;
     bool pending_ = false;
 };
-
-// The line editor of the integer prompt, fed one key at a time.
-class LineEditor {
-public:
-    static constexpr std::size_t maxLength = 255;
-    enum class Result { Edited, Ignored, Bell, Done, Break };
-
-    Result feed(const Key& key);
-    const std::string& text() const { return text_; }
-    std::size_t cursor() const { return cursor_; }
-    bool insertMode() const { return insert_; }
-
-private:
-    bool type(char ch);
-    std::string text_;
-    std::size_t cursor_ = 0;
-    bool insert_ = false;
-};
-
-// A typed line read as a number, or why it could not be.
-struct LineNumber {
-    enum class Kind { Value, Overflow, TypeMismatch, Unreadable };
-    Kind kind = Kind::Value;
-    std::int16_t value = 0;
-    friend bool operator==(const LineNumber&, const LineNumber&) = default;
-};
-LineNumber readLineNumber(std::string_view line);
 
 } // namespace acidbase
