@@ -1,6 +1,7 @@
 // The program's start in a web page: the tutorial on the page's host. The
-// page turns its address's options (?pace=2&blink=0) into arguments, and
-// builds the handouts from the pages and texts these functions give it.
+// page turns its address's options (?pace=2&blink=0) into arguments, read
+// here as the command line's are, and builds the handouts from the pages
+// and texts these functions give it.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -13,11 +14,14 @@
 #include "export/lessons_markdown.hpp"
 #include "export/pictures.hpp"
 #include "hosts/web/web_host.hpp"
+#include "shell/command_line.hpp"
 #include "shell/shell.hpp"
 
 namespace {
 
 acidbase::ConsoleOptions options;
+// Why an option of the page's address was not taken, one line; empty if all were.
+std::string optionMessage;
 
 // The handouts being built: the pages, and the last name, picture or text
 // handed out, which stays valid until the next call.
@@ -27,7 +31,16 @@ std::vector<std::uint8_t> rgba;
 
 } // namespace
 
+// Tells the page, if it listens, why an option was not taken.
+EM_JS(void, page_option_refused, (const char* line), {
+    if (typeof acidbasePage.optionRefused === 'function') acidbasePage.optionRefused(UTF8ToString(line));
+});
+
 extern "C" {
+
+// The same line as the page is told, for a page that asks: "" when every
+// option was taken.
+EMSCRIPTEN_KEEPALIVE const char* acidbase_option_message() { return optionMessage.c_str(); }
 
 // Runs the lessons on a virtual clock for their pages; how many there are,
 // or -1 if they could not be run.
@@ -81,11 +94,15 @@ EMSCRIPTEN_KEEPALIVE void acidbase_handout_done()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--no-blink") options.steadyBlink = true;
-        // A pace the page cannot read leaves the lesson's own.
-        if (arg == "--pace" && i + 1 < argc) options.pace = acidbase::readPace(argv[++i]).value_or(1);
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const acidbase::CommandLine line = acidbase::readCommandLine(arguments);
+    // Where the command line stops, the page goes on: a refused option keeps
+    // its default, and the page shows why.
+    options = line.console;
+    if (!line.refusal.empty()) {
+        optionMessage = acidbase::oneLine(line.refusal);
+        if (line.refused == "--pace") optionMessage += "; the lesson's own pace, 1, is used";
+        page_option_refused(optionMessage.c_str());
     }
     return acidbase::web::runInBrowser([](acidbase::Host& host) { return acidbase::runTutorial(host, options); });
 }

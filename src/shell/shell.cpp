@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "chapters/chapters.hpp"
 #include "kit/pacing.hpp"
+#include "shell/lessons.hpp"
 
 namespace acidbase {
 namespace {
@@ -23,6 +23,16 @@ void itemRow(Tutorial& t, std::string_view label, int cell)
         t.printText(std::string(1, t.completionMarks[static_cast<std::size_t>(cell)]));
         t.printLine(" ║");
     });
+}
+
+// A lesson's label on its item row, up to its mark: "N.  name" inside the
+// box, the column rule in column 55.
+std::string itemLabel(const MenuLesson& lesson)
+{
+    std::string label = "                  ║   " + std::to_string(lesson.number) + ".  ";
+    label.append(lesson.menuName);
+    label.append(28 - lesson.menuName.size(), ' ');
+    return label + "│ ";
 }
 
 // A row of the title box: the text centred between its sides, 38 wide.
@@ -81,24 +91,17 @@ void mainMenu(Tutorial& t)
     t.printLine("                  ╔═══════════════════════════════════════╗");
     t.printLine("                  ║    SELECT AN ACID/BASE DISTURBANCE.   ║");
     t.printLine("                  ╟───────────────────────────────────┬───╢");
-    itemRow(t, "                  ║   1.  Respiratory Acidosis        │ ", 1);
-    itemRow(t, "                  ║   2.  Respiratory Alkalosis       │ ", 2);
-    itemRow(t, "                  ║   3.  Metabolic Acidosis          │ ", 3);
-    itemRow(t, "                  ║   4.  Metabolic Alkalosis         │ ", 4);
+    for (const MenuLesson& lesson : menuLessons) itemRow(t, itemLabel(lesson), lesson.number);
     itemRow(t, "                  ║                                   │ ", 5);
     itemRow(t, "                  ║                                   │ ", 6);
     t.printLine("                  ║   5.  RETURN TO VERDAN MAIN MENU  │   ║");
     t.printLine("                  ╚═══════════════════════════════════╧═══╝");
     t.printLine("");
     t.menuChoice = t.inputInteger("                    TYPE THE NUMBER OF YOUR CHOICE  ");
-    switch (t.menuChoice) {
-    case 1: respiratoryAcidosisChapter(t); break;
-    case 2: respiratoryAlkalosisChapter(t); break;
-    case 3: nonRespiratoryAcidosisChapter(t); break;
-    case 4: nonRespiratoryAlkalosisChapter(t); break;
-    case 5: exitToParentMenu(t);
-    default: break;
-    }
+    if (t.menuChoice == exitChoice) exitToParentMenu(t);
+    // Any other number draws the menu again.
+    const auto chosen = std::find_if(menuLessons.begin(), menuLessons.end(), [&](const MenuLesson& l) { return l.number == t.menuChoice; });
+    if (chosen != menuLessons.end()) chosen->chapter(t);
 }
 
 void exitToParentMenu(Tutorial& t)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/lessons.hpp"
 #include "support/harness.hpp"
 
 namespace acidbase::test::lesson {
@@ -77,9 +78,7 @@ inline constexpr double afterTheRest = 0.25;
 
 struct Lesson {
     std::string_view name;
-    void (*chapter)(Tutorial&);
-    int item;  // menu item and completion mark cell
-    std::string_view menuLabel;
+    const MenuLesson& menu;  // its number (and mark cell), menu name and chapter
     std::string_view caption;  // the uncompensated diagram's, kept for later pages
     std::vector<Page> pages;
     std::vector<Hurry> hurries;

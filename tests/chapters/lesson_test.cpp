@@ -47,7 +47,7 @@ struct Alone {
         if (hurry >= Nanos(0)) r.host.pressAt(hurry, Key("x"));
         prompts = r.play(
             [&](Tutorial& t) {
-                lesson.chapter(t);
+                lesson.menu.chapter(t);
                 end = t.now();
             },
             std::vector<Run::Answer>(lesson.pages.size(), space));
@@ -191,7 +191,7 @@ std::string menuMarkOf(const Screen& s, const Lesson& lesson)
 {
     for (int row = 1; row <= Screen::rows; ++row) {
         const std::string text = rowText(s, row);
-        const std::size_t label = text.find(lesson.menuLabel);
+        const std::size_t label = text.find(std::to_string(lesson.menu.number) + ".  " + std::string(lesson.menu.menuName));
         if (label == std::string::npos) continue;
         const std::size_t bar = text.find("│", label);
         if (bar == std::string::npos) return "no bar on the menu row";
@@ -217,7 +217,7 @@ TEST_P(LessonPlay, StopsAtEachPagesPromptAndEndsWithItsMark)
     for (const Run::Idle& prompt : run.prompts) EXPECT_TRUE(Run::atContinuePrompt(prompt.screen)) << screenText(prompt.screen);
     EXPECT_EQ(run.end, run.prompts.back().at) << "answered at once, the last prompt is the lesson's end";
     for (int cell = 1; cell <= 12; ++cell)
-        EXPECT_EQ(run.r.t.completionMarks[static_cast<std::size_t>(cell)], cell == lesson.item ? completionMark : '\0') << cell;
+        EXPECT_EQ(run.r.t.completionMarks[static_cast<std::size_t>(cell)], cell == lesson.menu.number ? completionMark : '\0') << cell;
 }
 
 TEST_P(LessonPlay, EveryPageStandsAtItsPromptAsLaidOut)
@@ -388,14 +388,14 @@ TEST_P(LessonPlay, AKeyInAWaitCutsThatWaitOnlyAndThePromptStillStops)
                             0.06);
             }
         }
-        EXPECT_EQ(hurried.r.t.completionMarks[static_cast<std::size_t>(lesson.item)], completionMark);
+        EXPECT_EQ(hurried.r.t.completionMarks[static_cast<std::size_t>(lesson.menu.number)], completionMark);
     }
 }
 
 // ---------------------------------------------------------------------------
 // The whole program: the menu, the marks and the menu key.
 
-Run::Answer choose(const Lesson& lesson) { return {{Key(std::to_string(lesson.item)), Key("\r")}}; }
+Run::Answer choose(const Lesson& lesson) { return {{Key(std::to_string(lesson.menu.number)), Key("\r")}}; }
 
 // The answers of `runs` complete runs of the lesson from the menu.
 std::vector<Run::Answer> completeRuns(const Lesson& lesson, int runs)
@@ -430,7 +430,7 @@ TEST_P(LessonPlay, TheEndSetsTheMarkAndASecondRunLeavesIt)
         for (std::size_t p = 1; p < runLength; ++p) EXPECT_TRUE(Run::atContinuePrompt(halts[at + p].screen)) << p;
     }
     for (int cell = 1; cell <= 12; ++cell)
-        EXPECT_EQ(r.t.completionMarks[static_cast<std::size_t>(cell)], cell == lesson.item ? completionMark : ' ') << cell;
+        EXPECT_EQ(r.t.completionMarks[static_cast<std::size_t>(cell)], cell == lesson.menu.number ? completionMark : ' ') << cell;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, LessonPlay, ::testing::ValuesIn(lessons()),
@@ -482,7 +482,7 @@ TEST_P(LessonMenuKey, BringsTheMenuBackAndLeavesTheMarkAsItWas)
     EXPECT_GE(delay, -1e-9);
     EXPECT_LE(delay, k.within + 1e-9) << "the menu comes back at once, or after the rest in progress";
     EXPECT_EQ(menuMarkOf(menu.screen, lesson), k.runsBefore ? markShown : markBlank);
-    EXPECT_EQ(r.t.completionMarks[static_cast<std::size_t>(lesson.item)], k.runsBefore ? completionMark : ' ');
+    EXPECT_EQ(r.t.completionMarks[static_cast<std::size_t>(lesson.menu.number)], k.runsBefore ? completionMark : ' ');
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, LessonMenuKey, ::testing::ValuesIn(menuKeyCases()),

@@ -1,4 +1,3 @@
-#include "chapters/chapters.hpp"
 #include "chapters/lesson.hpp"
 #include "kit/banner.hpp"
 
@@ -8,9 +7,7 @@ const Lesson& nonRespiratoryAcidosis()
 {
     static const Lesson lesson{
         "NonRespiratoryAcidosis",
-        nonRespiratoryAcidosisChapter,
-        3,
-        "3.  Metabolic Acidosis",
+        menuLessons[2],
         "Uncompensated Non-Respiratory Acidosis",
         {
             {"mechanism", false, 8, 15,

@@ -1,4 +1,3 @@
-#include "chapters/chapters.hpp"
 #include "chapters/lesson.hpp"
 #include "kit/banner.hpp"
 
@@ -8,9 +7,7 @@ const Lesson& nonRespiratoryAlkalosis()
 {
     static const Lesson lesson{
         "NonRespiratoryAlkalosis",
-        nonRespiratoryAlkalosisChapter,
-        4,
-        "4.  Metabolic Alkalosis",
+        menuLessons[3],
         "Uncompensated Non-Respiratory Alkalosis",
         {
             {"mechanism", false, 8, 15,

@@ -1,4 +1,3 @@
-#include "chapters/chapters.hpp"
 #include "chapters/lesson.hpp"
 
 namespace acidbase::test::lesson {
@@ -7,9 +6,7 @@ const Lesson& respiratoryAcidosis()
 {
     static const Lesson lesson{
         "RespiratoryAcidosis",
-        respiratoryAcidosisChapter,
-        1,
-        "1.  Respiratory Acidosis",
+        menuLessons[0],
         "Uncompensated Respiratory Acidosis",
         {
             {"mechanism", false, 8, 15,

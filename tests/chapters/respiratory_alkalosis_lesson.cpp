@@ -1,4 +1,3 @@
-#include "chapters/chapters.hpp"
 #include "chapters/lesson.hpp"
 
 namespace acidbase::test::lesson {
@@ -7,9 +6,7 @@ const Lesson& respiratoryAlkalosis()
 {
     static const Lesson lesson{
         "RespiratoryAlkalosis",
-        respiratoryAlkalosisChapter,
-        2,
-        "2.  Respiratory Alkalosis",
+        menuLessons[1],
         "Uncompensated Respiratory Alkalosis",
         {
             {"mechanism", false, 8, 15,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -53,22 +54,6 @@ TEST(CommandLine, AnUnknownArgumentIsOneLineAndStatusTwo)
     }
 }
 
-TEST(CommandLine, WindowAndTerminalTogetherAreOneLineAndStatusTwo)
-{
-    // Refused before any host is looked for, whatever the display.
-    for (const char* args : {"--window --terminal", "--terminal --window", "--terminal --pace 2 --window"}) {
-        const Result r = run(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_EQ(lines(r.out), 1u) << args << ": " << r.out;
-        EXPECT_EQ(r.out.rfind("acidbase: ", 0), 0u) << r.out;
-        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "the terminal is untouched";
-    }
-    // The same one twice is still one choice.
-    const Result twice = run("--terminal --terminal");
-    EXPECT_EQ(twice.status, 2);
-    EXPECT_NE(twice.out.find("must be a terminal"), std::string::npos) << twice.out;
-}
-
 TEST(CommandLine, NoTerminalIsOneLineAndStatusTwo)
 {
     const Result r = run("--terminal");
@@ -88,16 +73,78 @@ TEST(CommandLine, WindowWithoutADisplayIsOneLineAndStatusTwo)
 
 namespace {
 
-TEST(CommandLine, BadOptionValuesAreOneLineAndStatusTwo)
+// The program's standard error alone, with its standard output sent to
+// `out` (a shell redirection).
+Result runForError(const std::string& args, const std::string& out = ">/dev/null")
 {
-    for (const char* args : {"--pace", "--pace 0", "--pace 11", "--pace 2.5", "--pace x", "--pace=", "--pacey 2", "--export",
-                             "--force", "--export /tmp/x --window", "--no-blinks"}) {
-        const Result r = run(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_EQ(lines(r.out), 1u) << args << ": " << r.out;
+    // Standard error takes the pipe before standard output is redirected.
+    const std::string command = "timeout 20 " + std::string(ACIDBASE_BINARY) + " " + args + " </dev/null 2>&1 " + out;
+    FILE* pipe = popen(command.c_str(), "r");
+    Result r{-1, {}};
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.out += buf.data();
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Every way the command line is refused: the status and the one line said,
+// before any host is looked for or any file touched.
+TEST(CommandLine, EveryRefusalIsOneLineWithItsStatus)
+{
+    const std::string dir = "/tmp/acidbase-cli-refused-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir + "/file") << "x"; }
+    const struct {
+        std::string args, out;
+        int status;
+        std::string line;
+    } cases[] = {
+        {"--bogus", ">/dev/null", 2, "unknown argument '--bogus' (try --help)"},
+        {"x", ">/dev/null", 2, "unknown argument 'x' (try --help)"},
+        {"-h2", ">/dev/null", 2, "unknown argument '-h2' (try --help)"},
+        {"--no-blinks", ">/dev/null", 2, "unknown argument '--no-blinks' (try --help)"},
+        {"--window --terminal", ">/dev/null", 2, "--window and --terminal cannot go together; give one (try --help)"},
+        {"--terminal --pace 2 --window", ">/dev/null", 2, "--window and --terminal cannot go together; give one (try --help)"},
+        {"--terminal --terminal", ">/dev/null", 2, "--terminal is given twice; give it once (try --help)"},
+        {"--export " + dir + "/a --export=" + dir + "/b", ">/dev/null", 2, "--export is given twice; give it once (try --help)"},
+        {"--pace 2 --pace=2", ">/dev/null", 2, "--pace is given twice; give it once (try --help)"},
+        {"--pace", ">/dev/null", 2, "--pace takes a whole number from 1 to 10 (try --help)"},
+        {"--pace 0", ">/dev/null", 2, "--pace takes a whole number from 1 to 10, not '0' (try --help)"},
+        {"--pace 11", ">/dev/null", 2, "--pace takes a whole number from 1 to 10, not '11' (try --help)"},
+        {"--pace 2.5", ">/dev/null", 2, "--pace takes a whole number from 1 to 10, not '2.5' (try --help)"},
+        {"--pace=", ">/dev/null", 2, "--pace takes a whole number from 1 to 10, not '' (try --help)"},
+        {"--pace --no-blink", ">/dev/null", 2, "--pace takes a whole number from 1 to 10, not the option '--no-blink' (try --help)"},
+        {"--pace \"$(printf '2\\n\\033[2J')\"", ">/dev/null", 2,
+         "--pace takes a whole number from 1 to 10, not '2\\n\\x1b[2J' (try --help)"},
+        {"--export", ">/dev/null", 2, "--export takes the folder to write into (try --help)"},
+        {"--export --force", ">/dev/null", 2,
+         "--export takes the folder to write into, not the option '--force' (a folder of that name is ./--force) (try --help)"},
+        {"--force", ">/dev/null", 2, "--force goes with --export (try --help)"},
+        {"--export " + dir + "/a --window", ">/dev/null", 2,
+         "--export shows nothing; it takes no --window, --terminal or --square-pixels (try --help)"},
+        {"--export " + dir + "/a --pace 3", ">/dev/null", 2,
+         "--export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace (try --help)"},
+        {"--no-blink=yes", ">/dev/null", 2, "--no-blink takes no value (try --help)"},
+        // The export's own failures, its names escaped.
+        {"--export \"" + dir + "/file/$(printf 'a\\nb\\033[2J')\"", ">/dev/null", 1,
+         "cannot make the folder " + dir + "/file/a\\nb\\x1b[2J: Not a directory"},
+        // What cannot be shown is a failure, said where it can be.
+        {"--help", ">/dev/full", 1, "cannot write to the standard output: No space left on device"},
+        {"--version", ">/dev/full", 1, "cannot write to the standard output: No space left on device"},
+        {"--help", ">&-", 1, "cannot write to the standard output: Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        const Result r = runForError(c.args, c.out);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, "acidbase: " + c.line + "\n") << c.args;
     }
+    EXPECT_EQ(std::filesystem::directory_iterator(dir)->path().filename(), "file") << "nothing was written";
+    std::filesystem::remove_all(dir);
+
     const Result help = run("--help");
-    for (const char* option : {"--pace F", "--no-blink", "--export DIR", "--force"})
+    for (const char* option : {"--pace F", "--no-blink", "--export DIR", "--force", "not with --export", "Each option is given once"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -113,7 +160,7 @@ TEST(CommandLine, ExportWritesOnceThenKeepsWhatIsThereUnlessForced)
     const Result again = run("--export=" + dir + "/handouts --no-blink");
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(lines(again.out), 1u) << again.out;
-    const Result forced = run("--export " + dir + "/handouts --force --pace 3");
+    const Result forced = run("--export " + dir + "/handouts --force");
     EXPECT_EQ(forced.status, 0) << forced.out;
     const Result underFile = run("--export " + dir + "/handouts/lessons.md/more");
     EXPECT_EQ(underFile.status, 1);

@@ -1,0 +1,45 @@
+#pragma once
+// What the program is asked to do, read from its arguments: by the native
+// program from its command line, and by the web page from its address, whose
+// parameters it turns into the same arguments. One reader, one set of
+// messages for both.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+
+namespace acidbase {
+
+struct CommandLine {
+    enum class Action { Tutorial, Help, Version, Export };
+    enum class Display { Automatic, Window, Terminal };
+
+    Action action = Action::Tutorial;
+    Display display = Display::Automatic;
+    bool squarePixels = false;
+    ConsoleOptions console;
+    std::string exportDir;
+    bool force = false;
+
+    // Why the arguments were refused, one sentence without the program's
+    // name, the arguments in it as given (shown through oneLine); empty
+    // when every one was read. The first fault is the one told.
+    // Everything else is still read and a refused option keeps its default,
+    // so that the web page can go on with the rest.
+    std::string refusal;
+    // The option the refusal is about ("--pace"), or the unknown argument.
+    std::string refused;
+};
+
+CommandLine readCommandLine(std::span<const std::string_view> arguments);
+
+// What --help prints.
+extern const std::string_view usage;
+
+// `text` as one line that shows what it holds: control characters, bytes
+// that are not UTF-8 and backslashes are escaped (\n, \x1b, \\), so that no
+// name can split a message or reach a terminal as a command.
+std::string oneLine(std::string_view text);
+
+} // namespace acidbase

@@ -1,0 +1,14 @@
+#include "shell/lessons.hpp"
+
+#include "chapters/chapters.hpp"
+
+namespace acidbase {
+
+const std::array<MenuLesson, 4> menuLessons{{
+    {1, "Respiratory Acidosis", respiratoryAcidosisChapter},
+    {2, "Respiratory Alkalosis", respiratoryAlkalosisChapter},
+    {3, "Metabolic Acidosis", nonRespiratoryAcidosisChapter},
+    {4, "Metabolic Alkalosis", nonRespiratoryAlkalosisChapter},
+}};
+
+} // namespace acidbase
