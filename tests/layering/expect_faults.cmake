@@ -12,7 +12,7 @@ set(expected
   "console/screen.hpp: includes <SDL.h>, not of the standard library"
   "console/screen.hpp: includes \"hosts/window/window_host.hpp\": console does not use hosts/window"
   "gadgets/gadget.hpp: in no layer the design names"
-  "hosts/terminal/terminal_host.cpp: includes \"hosts/picture/picture.hpp\": hosts/terminal does not use hosts/picture"
+  "hosts/terminal/terminal_host.cpp: includes \"hosts/headless/headless_host.hpp\": hosts/terminal does not use hosts/headless"
   "hosts/terminal/terminal_host.cpp: includes \"hosts/window/key_events.hpp\": hosts/terminal does not use hosts/window"
   "shell/shell.cpp: includes \"hosts/headless/headless_host.hpp\": shell does not use hosts/headless"
   "shell/shell.cpp: includes <termios.h>, not of the standard library"

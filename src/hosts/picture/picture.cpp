@@ -80,13 +80,16 @@ PictureFacts drawPicture(const Screen& screen, BlinkPhase phase, std::span<std::
     return facts;
 }
 
-Box changedBox(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after)
+namespace {
+
+template <typename Pixel>
+Box changedBoxOf(std::span<const Pixel> before, std::span<const Pixel> after)
 {
     assert(before.size() == picturePixels && after.size() == picturePixels);
     int top = pictureHeight, bottom = -1, left = pictureWidth, right = -1;
     for (int y = 0; y < pictureHeight; ++y) {
-        const std::uint32_t* a = before.data() + static_cast<std::size_t>(y) * pictureWidth;
-        const std::uint32_t* b = after.data() + static_cast<std::size_t>(y) * pictureWidth;
+        const Pixel* a = before.data() + static_cast<std::size_t>(y) * pictureWidth;
+        const Pixel* b = after.data() + static_cast<std::size_t>(y) * pictureWidth;
         if (std::equal(a, a + pictureWidth, b)) continue;
         top = std::min(top, y);
         bottom = y;
@@ -100,6 +103,12 @@ Box changedBox(std::span<const std::uint32_t> before, std::span<const std::uint3
     if (bottom < 0) return {0, 0, 0, 0};
     return {left, top, right - left + 1, bottom - top + 1};
 }
+
+} // namespace
+
+Box changedBox(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after) { return changedBoxOf(before, after); }
+
+Box changedBox(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) { return changedBoxOf(before, after); }
 
 Box unite(const Box& a, const Box& b)
 {

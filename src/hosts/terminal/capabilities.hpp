@@ -54,10 +54,6 @@ struct Capabilities {
     }
 };
 
-// The sequences of an xterm-class terminal with the given colours and
-// glyphs: what most terminals today understand.
-Capabilities xtermCapabilities(ColourMode colours = ColourMode::TrueColour, GlyphSet glyphs = GlyphSet::Unicode);
-
 // The colour mode for a terminal with `count` colours (terminfo "colors",
 // -1 when absent), 24-bit when `colorterm` (the COLORTERM variable, may be
 // null) or the description says so.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "hosts/picture/picture.hpp"
+
 #ifdef ACIDBASE_HAVE_ZLIB
 #include <zlib.h>
 #endif
@@ -14,41 +16,16 @@ constexpr int W = Screen::width, H = Screen::height;
 
 void number(std::string& out, long n) { out += std::to_string(n); }
 
-struct Rect {
-    int x0 = W, y0 = H, x1 = 0, y1 = 0;  // x1, y1 past the end
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
-// The smallest rectangle holding every pixel that differs.
-Rect changedRect(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+// RGB bytes of a box of the picture, each pixel `zoom` x `zoom`.
+std::vector<std::uint8_t> rgbOf(const IndexedPicture& p, const picture::Box& r, int zoom)
 {
-    Rect r;
-    for (int y = 0; y < H; ++y) {
-        const auto* pa = a.data() + static_cast<std::size_t>(y) * W;
-        const auto* pb = b.data() + static_cast<std::size_t>(y) * W;
-        if (std::equal(pa, pa + W, pb)) continue;
-        r.y0 = std::min(r.y0, y);
-        r.y1 = y + 1;
-        int x = 0;
-        while (pa[x] == pb[x]) ++x;
-        int last = W - 1;
-        while (pa[last] == pb[last]) --last;
-        r.x0 = std::min(r.x0, x);
-        r.x1 = std::max(r.x1, last + 1);
-    }
-    return r;
-}
-
-// RGB bytes of a rectangle of the picture, each pixel `zoom` x `zoom`.
-std::vector<std::uint8_t> rgbOf(const IndexedPicture& p, const Rect& r, int zoom)
-{
-    const int w = (r.x1 - r.x0) * zoom, h = (r.y1 - r.y0) * zoom;
+    const int w = r.w * zoom, h = r.h * zoom;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 3);
     std::size_t at = 0;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    for (int y = r.y0; y < r.y1; ++y) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
         std::size_t k = 0;
-        for (int x = r.x0; x < r.x1; ++x) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
             const Rgb c = p.colours[p.pixels[static_cast<std::size_t>(y) * W + x] & 15u];
             for (int i = 0; i < zoom; ++i) {
                 row[k++] = c.r;
@@ -200,7 +177,7 @@ std::string KittyPicture::update(const IndexedPicture& picture)
     bool compressed = false;
     if (!shown_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size()) {
         // The whole picture, placed at the top left cell; the cursor stays.
-        const auto data = pack(rgbOf(picture, Rect{0, 0, W, H}, zoom), compressed);
+        const auto data = pack(rgbOf(picture, picture::wholePicture, zoom), compressed);
         out += "\x1b[1;1H";
         if (shown_) out += "\x1b_Ga=d,d=I,i=" + std::to_string(imageId) + ",q=2\x1b\\";
         std::string keys = "a=T,i=" + std::to_string(imageId) + ",p=1,f=24,s=";
@@ -213,17 +190,17 @@ std::string KittyPicture::update(const IndexedPicture& picture)
         keys += ",C=1,q=2";
         kittyCommand(out, keys, data);
     } else {
-        // The rectangle that changed, written into the image's frame.
-        const Rect r = changedRect(sent_.pixels, picture.pixels);
+        // The box that changed, written into the image's frame.
+        const picture::Box r = picture::changedBox(sent_.pixels, picture.pixels);
         const auto data = pack(rgbOf(picture, r, zoom), compressed);
         std::string keys = "a=f,i=" + std::to_string(imageId) + ",r=1,x=";
-        number(keys, r.x0 * zoom);
+        number(keys, r.x * zoom);
         keys += ",y=";
-        number(keys, r.y0 * zoom);
+        number(keys, r.y * zoom);
         keys += ",s=";
-        number(keys, (r.x1 - r.x0) * zoom);
+        number(keys, r.w * zoom);
         keys += ",v=";
-        number(keys, (r.y1 - r.y0) * zoom);
+        number(keys, r.h * zoom);
         keys += ",f=24,X=1";
         if (compressed) keys += ",o=z";
         keys += ",q=2";

@@ -7,6 +7,7 @@
 #include "console/cp437.hpp"
 #include "support/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
+#include "hosts/terminal/xterm_capabilities.hpp"
 #include "kit/diagram.hpp"
 #include "support/harness.hpp"
 
@@ -196,11 +197,22 @@ TEST(Painter, Nearest256PicksTheCubeOrTheGreys)
 
 TEST(Painter, CursorShownWithItsShapeAndHidden)
 {
-    EXPECT_EQ(cursorShape(7, 7, false), CursorShape::Underline);
-    EXPECT_EQ(cursorShape(0, 0, false), CursorShape::Underline);
-    EXPECT_EQ(cursorShape(0, 7, false), CursorShape::Block);
-    EXPECT_EQ(cursorShape(7, 7, true), CursorShape::Block);
-    EXPECT_EQ(cursorShape(0, 7, true), CursorShape::Underline);
+    // Half the cell (4 of its 8 lines) or more is a block; insert mode
+    // turns each shape into the other.
+    struct Case {
+        int start, stop;
+        CursorShape shape;
+    };
+    const std::vector<Case> cases = {
+        {7, 7, CursorShape::Underline}, {0, 0, CursorShape::Underline}, {5, 7, CursorShape::Underline},
+        {0, 2, CursorShape::Underline}, {4, 7, CursorShape::Block},     {0, 3, CursorShape::Block},
+        {0, 7, CursorShape::Block},     {7, 6, CursorShape::Block},  // stop above start: the whole cell
+    };
+    for (const Case& c : cases) {
+        const CursorShape other = c.shape == CursorShape::Block ? CursorShape::Underline : CursorShape::Block;
+        EXPECT_EQ(cursorShape(c.start, c.stop, false), c.shape) << c.start << "-" << c.stop;
+        EXPECT_EQ(cursorShape(c.start, c.stop, true), other) << c.start << "-" << c.stop << " inserting";
+    }
 
     Terminal t;
     Screen s;

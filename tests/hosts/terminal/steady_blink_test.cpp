@@ -3,6 +3,7 @@
 #include "chapters/chapters.hpp"
 #include "hosts/terminal/terminal_painter.hpp"
 #include "hosts/terminal/tracker.hpp"
+#include "hosts/terminal/xterm_capabilities.hpp"
 #include "support/harness.hpp"
 
 namespace acidbase::terminal {

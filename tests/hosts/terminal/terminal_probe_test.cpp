@@ -46,6 +46,9 @@ TEST(TerminalProbe, ReadsWhatEachTerminalAnswers)
         // Said as said: whether such cells are believed is the pictures' to judge.
         {"huge cells", "\x1b[6;999;999t\x1b[?62c", false, false, false, 999, 999, true},
         {"a 4 in the class is no sixel", "\x1b[?4c", false, false, false, 0, 0, true},
+        {"a 4 in the class before other features is no sixel", "\x1b[?4;22c", false, false, false, 0, 0, true},
+        {"sixel as the first feature", "\x1b[?62;4c", false, false, true, 0, 0, true},
+        {"sixel as the first of several features", "\x1b[?62;4;22;28c", false, false, true, 0, 0, true},
     };
     for (const Case& c : cases) {
         const Outcome o = probe(c.replies);

@@ -1,0 +1,42 @@
+#pragma once
+#include <csignal>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "hosts/terminal/terminal_session.hpp"
+
+namespace acidbase::terminal {
+
+// Frames on their way to the terminal. What the terminal does not take at
+// once is kept and sent as it can take it, so the painter's copy always
+// matches what the terminal will show; newer frames wait for it (and are
+// merged into one) rather than making the program wait. The rest of a frame
+// begun before the terminal was taken again is dropped: the redraw that
+// follows replaces it.
+class FrameWriter {
+public:
+    explicit FrameWriter(FrameLink link) : link_(link) {}
+
+    // Hands over bytes; false when the terminal has refused them for good.
+    bool write(std::string_view bytes);
+    // Sends what it can without waiting; false on an error other than
+    // "would block".
+    bool flush();
+    // Sends the rest, waiting at most `budgetMs`.
+    void drain(int budgetMs);
+    // Something waits for the terminal to take it.
+    bool busy() const { return done_ < pending_.size(); }
+    // Drops what waits.
+    void discard();
+
+private:
+    bool takenAgain() const { return takes_ != *link_.takes; }
+
+    FrameLink link_;
+    std::string pending_;
+    std::size_t done_ = 0;
+    std::sig_atomic_t takes_ = 0;  // *link_.takes when the frame began
+};
+
+} // namespace acidbase::terminal

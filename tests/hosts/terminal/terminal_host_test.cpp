@@ -1,0 +1,78 @@
+// What the host decides from what it learns of the terminal, without one.
+#include "hosts/terminal/terminal_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace acidbase::terminal {
+namespace {
+
+TEST(TerminalHostDecisions, TheModesTheAnswersSwitchOnAreUndoneOnTheWayOut)
+{
+    struct Case {
+        const char* name;
+        Graphics method;
+        bool keyboard;
+        ExtraModes modes;
+    };
+    const std::string deletePicture = "\x1b_Ga=d,d=I,i=4242,q=2\x1b\\", endChunks = "\x1b_Gm=0,q=2;\x1b\\";
+    const std::vector<Case> cases = {
+        {"cells", Graphics::Cells, false, {}},
+        {"sixel", Graphics::Sixel, false, {}},
+        {"kitty keyboard", Graphics::Cells, true, {"\x1b[>27u", "\x1b[<u", ""}},
+        {"kitty pictures", Graphics::Kitty, false, {"", deletePicture, endChunks}},
+        // The keyboard flags are popped first, then the picture deleted.
+        {"kitty", Graphics::Kitty, true, {"\x1b[>27u", "\x1b[<u" + deletePicture, endChunks}},
+    };
+    for (const Case& c : cases) {
+        const ExtraModes m = modesFor(c.method, c.keyboard);
+        EXPECT_EQ(m.take, c.modes.take) << c.name;
+        EXPECT_EQ(m.giveBack, c.modes.giveBack) << c.name;
+        EXPECT_EQ(m.close, c.modes.close) << c.name;
+    }
+}
+
+TEST(TerminalHostDecisions, AWaitsTimeoutIsRoundedUpSoThatItNeverEndsEarly)
+{
+    using std::chrono::milliseconds;
+    const Nanos t = milliseconds(1000);
+    EXPECT_EQ(pollTimeout(t, forever), -1);
+    EXPECT_EQ(pollTimeout(t, t), 0);
+    EXPECT_EQ(pollTimeout(t, t - milliseconds(5)), 0);
+    EXPECT_EQ(pollTimeout(t, t + Nanos(1)), 1);
+    EXPECT_EQ(pollTimeout(t, t + milliseconds(1)), 1);
+    EXPECT_EQ(pollTimeout(t, t + milliseconds(1) + Nanos(1)), 2);
+    EXPECT_EQ(pollTimeout(t, forever - Nanos(1)), INT_MAX);
+}
+
+TEST(TerminalHostDecisions, TheCellSizeComesFromTheTerminalsPixelsWhereItGivesThem)
+{
+    Abilities answered;
+    answered.cellWidth = 9;
+    answered.cellHeight = 18;
+    struct Case {
+        const char* name;
+        unsigned short xpixel, ypixel;
+        CellSize size;
+    };
+    const std::vector<Case> cases = {
+        {"pixels given", 800, 500, {10, 20}},
+        {"none given", 0, 0, {9, 18}},
+        {"only a width", 800, 0, {9, 18}},
+        {"fewer pixels than cells", 79, 500, {9, 18}},
+    };
+    for (const Case& c : cases) {
+        winsize ws{};
+        ws.ws_col = 80;
+        ws.ws_row = 25;
+        ws.ws_xpixel = c.xpixel;
+        ws.ws_ypixel = c.ypixel;
+        EXPECT_EQ(cellSizeOf(ws, 80, 25, answered), c.size) << c.name;
+    }
+}
+
+} // namespace
+} // namespace acidbase::terminal
