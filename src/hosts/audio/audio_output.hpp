@@ -20,7 +20,7 @@ public:
     // that counts from `zero` on the steady clock: every host keeps its time
     // so, and the device thread reads the steady clock itself. False, after
     // one line of notice on stderr, when there is no audio device: the
-    // program then runs silent.
+    // program then runs silent, unless keepUp() finds one later.
     virtual bool start(Speaker& speaker, Clock::time_point zero) = 0;
     // On the host's thread, at every presentation and before every wait:
     // the device runs only while something sounds. Closing it takes a

@@ -68,16 +68,11 @@ bool SdlAudioOutput::start(Speaker& speaker, Clock::time_point zero)
     stop();
     speaker_ = &speaker;
     zero_ = zero;
+    refusals_ = 0;
+    nextLook_ = Nanos::min();
     // Opened once now, so that a missing device is said at the start; it
     // closes again when nothing sounds.
-    const Nanos now = Clock::now() - zero_;
-    if (!open(now, true)) {
-        speaker_ = nullptr;
-        return false;
-    }
-    // SDL's audio stays initialised between sounds, so reopening is quick.
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
-    return true;
+    return open(Clock::now() - zero_, true);
 }
 
 bool SdlAudioOutput::open(Nanos now, bool notice)
@@ -87,7 +82,14 @@ bool SdlAudioOutput::open(Nanos now, bool notice)
     want.userdata = this;
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = openDevice(want, &have, notice);
-    if (device == 0) return false;
+    if (device == 0) {
+        ++refusals_;
+        nextLook_ = now + retryInterval;
+        return false;
+    }
+    nextLook_ = Nanos::min();
+    // SDL's audio stays initialised between sounds, so reopening is quick.
+    if (!held_) held_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     // The device thread does not call back until the device is unpaused.
     clock_ = SampleClock{have.freq, Nanos{0}};
     // Rendering this far behind the clock, the device thread always finds
@@ -113,8 +115,15 @@ Nanos SdlAudioOutput::keepUp(Nanos now, Nanos deadline)
 {
     if (!started()) return forever;
     const std::int64_t end = speaker_->lastSoundEnd();
-    if (device_ == 0 && end > stepsAt(now) && end > refusedUntil_ && !open(now, false)) refusedUntil_ = end;
-    if (device_ == 0) return forever;
+    if (device_ == 0) {
+        // Opened for a sound that is still to play. After a refusal, looked
+        // for again only now and then, and only in a wait that a failed
+        // look cannot make late: nothing wakes for it.
+        const bool due = end > stepsAt(now);
+        const bool refused = nextLook_ != Nanos::min();
+        const bool roomy = deadline == forever || deadline - now >= maxCloseTime;
+        if (!due || now < nextLook_ || (refused && !roomy) || !open(now, false)) return forever;
+    }
     // Open until the device thread, behind the clock, has played it all.
     const Nanos lastSound = end == INT64_MIN ? openedAt_ : std::max(startOfStep(end), openedAt_);
     const Nanos closeAt = lastSound + latency_ + idleHold;
@@ -129,7 +138,8 @@ void SdlAudioOutput::stop()
 {
     if (!started()) return;
     close();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (held_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    held_ = false;
     speaker_ = nullptr;
 }
 

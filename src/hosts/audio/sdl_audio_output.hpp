@@ -19,11 +19,16 @@ bool audioDeviceAvailable();
 // terminal host can use it too). The device thread renders the schedule a
 // fixed small latency behind the console clock. The device is open only
 // while something sounds and a little after: an open device wakes its
-// thread a hundred times a second even when it plays silence.
+// thread a hundred times a second even when it plays silence. A device
+// that is not there (no sound server yet, or one gone) is looked for again
+// when a sound is due, at most once every retryInterval, so that the tones
+// start once there is one.
 class SdlAudioOutput : public AudioOutput {
 public:
     // How long the device stays open after the last sound.
     static constexpr Nanos idleHold = std::chrono::seconds(2);
+    // A failed look costs the calling thread a few milliseconds.
+    static constexpr Nanos retryInterval = std::chrono::seconds(3);
 
     SdlAudioOutput() = default;
     SdlAudioOutput(const SdlAudioOutput&) = delete;
@@ -35,9 +40,12 @@ public:
     Nanos keepUp(Nanos now, Nanos deadline) override;
     void stop() override;
 
+    // Rendering `speaker`, from start() to stop(), with a device or not.
     bool started() const { return speaker_ != nullptr; }
     // The device is open.
     bool running() const { return device_ != 0; }
+    // Times a device was looked for and not found, the first included.
+    int refusals() const { return refusals_; }
     int sampleRate() const { return clock_.rate; }
     Nanos latency() const { return latency_; }
 
@@ -51,7 +59,9 @@ private:
     Clock::time_point zero_;
     std::uint32_t device_ = 0;  // SDL_AudioDeviceID
     Nanos openedAt_{0};
-    std::int64_t refusedUntil_ = INT64_MIN;  // the sound a failed open was for
+    bool held_ = false;           // SDL's audio kept initialised between sounds
+    Nanos nextLook_ = Nanos::min();  // no device: not looked for again before this
+    int refusals_ = 0;
     // Touched only by the device thread while the device is open.
     SampleClock clock_;
     Nanos latency_{0};

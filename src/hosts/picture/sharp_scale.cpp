@@ -55,9 +55,10 @@ SharpScale::SharpScale(Size output, bool squarePixels) : output_(output), box_(p
     taps(pictureHeight, box_.h, squarePixels, rows_, rowSpans_);
 }
 
-Box SharpScale::draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame) const
+Box SharpScale::draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame, std::size_t stride) const
 {
-    assert(picture.size() == picturePixels && frame.size() == static_cast<std::size_t>(output_.w) * static_cast<std::size_t>(output_.h));
+    if (stride == 0) stride = static_cast<std::size_t>(output_.w);
+    assert(picture.size() == picturePixels && stride >= static_cast<std::size_t>(output_.w) && frame.size() >= stride * static_cast<std::size_t>(output_.h));
     if (changed.w <= 0 || changed.h <= 0 || box_.w <= 0 || box_.h <= 0) return {0, 0, 0, 0};
     const auto span = [](const std::vector<Span>& spans, int first, int count) {
         Span out{INT32_MAX, -1};
@@ -75,7 +76,7 @@ Box SharpScale::draw(std::span<const std::uint32_t> picture, const Box& changed,
         const Tap& row = rows_[static_cast<std::size_t>(y)];
         const std::uint32_t* top = picture.data() + static_cast<std::size_t>(row.first) * pictureWidth;
         const std::uint32_t* bottom = picture.data() + static_cast<std::size_t>(row.second) * pictureWidth;
-        std::uint32_t* out = frame.data() + static_cast<std::size_t>(box_.y + y) * static_cast<std::size_t>(output_.w) + static_cast<std::size_t>(box_.x);
+        std::uint32_t* out = frame.data() + static_cast<std::size_t>(box_.y + y) * stride + static_cast<std::size_t>(box_.x);
         for (int x = xs.first; x <= xs.last; ++x) {
             const Tap& column = columns_[static_cast<std::size_t>(x)];
             const std::uint32_t upper = mix(top[column.first], top[column.second], column.weight);
@@ -86,10 +87,14 @@ Box SharpScale::draw(std::span<const std::uint32_t> picture, const Box& changed,
     return {box_.x + xs.first, box_.y + ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
 }
 
-void SharpScale::drawAll(std::span<const std::uint32_t> picture, std::span<std::uint32_t> frame) const
+void SharpScale::drawAll(std::span<const std::uint32_t> picture, std::span<std::uint32_t> frame, std::size_t stride) const
 {
-    std::fill(frame.begin(), frame.end(), 0xFF000000u);
-    draw(picture, wholePicture, frame);
+    if (stride == 0) stride = static_cast<std::size_t>(output_.w);
+    for (int y = 0; y < output_.h; ++y) {
+        const auto row = frame.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride);
+        std::fill(row, row + output_.w, 0xFF000000u);
+    }
+    draw(picture, wholePicture, frame, stride);
 }
 
 } // namespace acidbase::picture

@@ -20,11 +20,13 @@ public:
     Size output() const { return output_; }
     const Box& box() const { return box_; }
 
-    // Draws the part of `frame` (output.w x output.h pixels) that shows the
-    // box `changed` of `picture`; returns that part of the frame.
-    Box draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame) const;
+    // Draws the part of `frame` (output.h rows of `stride` pixels, of which
+    // output.w are shown; 0 means output.w) that shows the box `changed` of
+    // `picture`; returns that part of the frame. The frame may be the
+    // window's own pixels, so that no second copy of it is kept.
+    Box draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame, std::size_t stride = 0) const;
     // The whole frame: the picture and black around it.
-    void drawAll(std::span<const std::uint32_t> picture, std::span<std::uint32_t> frame) const;
+    void drawAll(std::span<const std::uint32_t> picture, std::span<std::uint32_t> frame, std::size_t stride = 0) const;
 
 private:
     // One output column (or row) reads two picture columns, the second with

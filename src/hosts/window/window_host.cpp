@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "hosts/audio/speaker_samples.hpp"
 #include "hosts/picture/blink.hpp"
 #include "hosts/window/run_in_window.hpp"
+#include "hosts/window/window_icon.hpp"
 
 namespace acidbase::window {
 
@@ -238,6 +240,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
         rendererCheap = probe->cost() && *probe->cost() <= processorFrameLimit;
     }
     if (!useRenderer && !software) useRenderer = rendererCheap.value_or(false);
+    x11_ = std::make_unique<X11Guard>();
     const bool videoUp = initVideo();
     if (probe) probe->release();
     if (!videoUp)
@@ -250,23 +253,49 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
     try {
         openWindow(defaultWindowSize(usable.w, usable.h, options_.squarePixels));
-        if (useRenderer && !createRenderer()) throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
-        // Straight into the window's pixels, and not through OpenGL either.
-        if (!useRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!useRenderer && SDL_GetWindowSurface(window_) == nullptr)
-            throw WindowError(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+        chooseDrawing(useRenderer);
     } catch (...) {
         release();
         throw;
     }
     SDL_SetWindowMinimumSize(window_, pictureWidth / 2, options_.squarePixels ? pictureHeight / 2 : pictureWidth * 3 / 8);
     updateFrameInterval();
+    setWindowIcon(window_);
     SDL_ShowWindow(window_);
     SDL_StartTextInput();
     if (sound) audio_ = std::make_unique<audio::SdlAudioOutput>();
+    watchDisplay();
 }
 
 WindowHost::~WindowHost() { release(); }
+
+namespace {
+
+// SDL's last error, or that it gave none.
+std::string sdlError()
+{
+    const char* e = SDL_GetError();
+    return e != nullptr && *e != '\0' ? e : "no reason given";
+}
+
+} // namespace
+
+void WindowHost::chooseDrawing(bool useRenderer)
+{
+    std::string tried;
+    if (!useRenderer) {
+        // Straight into the window's pixels, and not through OpenGL either.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_ClearError();
+        if (SDL_GetWindowSurface(window_) != nullptr) return;
+        // Some drivers have no pixels of a window's own (Wayland's, in SDL
+        // 2.26): the renderer then, whatever its frames cost.
+        tried = "its own pixels: " + sdlError() + "; ";
+    }
+    SDL_ClearError();
+    if (createRenderer()) return;
+    throw WindowError("cannot draw in the window (" + tried + "SDL's renderer: " + sdlError() + ")");
+}
 
 void WindowHost::openWindow(Size size)
 {
@@ -307,6 +336,9 @@ void WindowHost::release()
     }
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Only now: a window already gone from the server is refused up to the
+    // display's closing.
+    x11_.reset();
 }
 
 bool WindowHost::createTextures()
@@ -337,7 +369,9 @@ Nanos WindowHost::now() { return std::chrono::steady_clock::now() - start_; }
 void WindowHost::attachSpeaker(Speaker& speaker)
 {
     speaker_ = &speaker;
-    if (audio_ && !audio_->start(speaker, start_)) audio_.reset();  // silent from here on; the notice is given
+    // Without a device the notice is given, and one is looked for again
+    // when a sound is due.
+    if (audio_) audio_->start(speaker, start_);
 }
 
 void WindowHost::detachSpeaker()
@@ -357,7 +391,7 @@ Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_-
 void WindowHost::fail(const std::string& why)
 {
     if (closed_) return;
-    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), SDL_GetError());
+    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), sdlError().c_str());
     closed_ = true;
     exitStatus_ = 1;
 }
@@ -400,7 +434,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
         if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
         const Nanos nextBlink = std::max(nextBlinkTurn(t), nextFrame);
-        if (animated_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
+        if (animated_ && !hidden_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
         if (beforeBlocking_) beforeBlocking_(*this);
         SDL_Event event;
         int got = 0;
@@ -417,6 +451,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
             else
                 std::this_thread::sleep_for(remaining);
         }
+        ++wakeups_;
         if (got != 0) handle(event);
     }
 }
@@ -425,6 +460,23 @@ void WindowHost::pumpEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    if (x11_)
+        if (const auto why = x11_->gone()) displayGone(*why);
+}
+
+void WindowHost::watchDisplay()
+{
+    // The device is closed before the program ends where the display went.
+    if (!x11_->watch(window_, [this] { audio_.reset(); })) x11_.reset();
+}
+
+void WindowHost::displayGone(const std::string& why)
+{
+    if (closed_) return;
+    std::fprintf(stderr, "acidbase: %s\n", why.c_str());
+    closed_ = true;
+    exitStatus_ = 1;
+    audio_.reset();
 }
 
 void WindowHost::handle(const SDL_Event& event)
@@ -438,13 +490,21 @@ void WindowHost::handle(const SDL_Event& event)
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateFrameInterval(); windowChanged(); break;
+        // Hidden, it is drawn for nobody: no frame, no blink, until it is
+        // back, and then at once.
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: windowChanged(); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; windowChanged(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: frameWhole_ = false; windowChanged(); break;
         default: break;
         }
+        break;
+    case SDL_SYSWMEVENT:
+        if (x11_)
+            if (const auto why = x11_->gone(&event)) displayGone(*why);
         break;
     case SDL_RENDER_TARGETS_RESET:
         zoomedStale_ = wholePicture;
@@ -458,15 +518,41 @@ void WindowHost::handle(const SDL_Event& event)
         break;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
-        if (translator_.translate(event, keys_) == KeyTranslator::Action::ToggleFullscreen) {
-            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            windowChanged();
-        }
+        if (translator_.translate(event, keys_) == KeyTranslator::Action::ToggleFullscreen) toggleFullScreen();
         break;
     default:
         break;
     }
+}
+
+void WindowHost::toggleFullScreen()
+{
+    windowChanged();
+    // SDL asks the window manager; with none, as on a bare X server or a
+    // kiosk, the window itself is made to cover its display, without
+    // borders, and put back as it was.
+    if (!x11_ || x11_->windowManaged()) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    if (unmanagedRestore_) {
+        const SDL_Rect r = *unmanagedRestore_;
+        unmanagedRestore_.reset();
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, r.w, r.h);
+        SDL_SetWindowPosition(window_, r.x, r.y);
+        return;
+    }
+    SDL_Rect was{}, display{};
+    SDL_GetWindowPosition(window_, &was.x, &was.y);
+    SDL_GetWindowSize(window_, &was.w, &was.h);
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+    unmanagedRestore_ = was;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
 }
 
 void WindowHost::windowChanged()
@@ -607,36 +693,49 @@ void WindowHost::composeSurface(const Box& changed)
         return;
     }
     const Size out{surface->w, surface->h};
-    if (!(scale_.output() == out)) {
+    // Drawn straight into the window's pixels where they are 32-bit RGB, as
+    // on every true-colour display: no second copy of the frame, however
+    // large the window. Other formats go through a frame of our own.
+    const Uint32 format = surface->format->format;
+    const bool direct = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && surface->pitch % 4 == 0;
+    if (!(scale_.output() == out) || surface->pixels != drawnPixels_) {
         scale_ = SharpScale(out, options_.squarePixels);
-        frame_.assign(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h), 0xFF000000u);
+        if (direct)
+            std::vector<std::uint32_t>().swap(frame_);
+        else
+            frame_.assign(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h), 0xFF000000u);
         frameWhole_ = false;
+        drawnPixels_ = surface->pixels;
     }
     box_ = scale_.box();
-    Box send{0, 0, 0, 0};
-    if (!frameWhole_) {
-        scale_.drawAll(pixels_, frame_);
-        frameWhole_ = true;
-        picturePixelsDrawn_ += picturePixels;
-        send = {0, 0, out.w, out.h};
-    } else if (changed.w > 0) {
-        send = scale_.draw(pixels_, changed, frame_);
-        picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
-    }
-    // The window lost what it showed: the kept frame again, not enlarged again.
-    if (windowStale_) send = {0, 0, out.w, out.h};
-    if (send.w <= 0 || send.h <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         fail("the window can no longer be drawn");
         return;
     }
-    const auto bytesPerPixel = static_cast<std::size_t>(surface->format->BytesPerPixel);
-    const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(out.w) + static_cast<std::size_t>(send.x);
-    auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(surface->pitch) +
-               static_cast<std::size_t>(send.x) * bytesPerPixel;
-    SDL_ConvertPixels(send.w, send.h, SDL_PIXELFORMAT_ARGB8888, from, out.w * static_cast<int>(sizeof(std::uint32_t)), surface->format->format, to,
-                      surface->pitch);
+    const std::size_t stride = direct ? static_cast<std::size_t>(surface->pitch) / sizeof(std::uint32_t) : static_cast<std::size_t>(out.w);
+    const std::span<std::uint32_t> target =
+        direct ? std::span<std::uint32_t>(static_cast<std::uint32_t*>(surface->pixels), stride * static_cast<std::size_t>(out.h)) : std::span(frame_);
+    Box send{0, 0, 0, 0};
+    if (!frameWhole_) {
+        scale_.drawAll(pixels_, target, stride);
+        frameWhole_ = true;
+        picturePixelsDrawn_ += picturePixels;
+        send = {0, 0, out.w, out.h};
+    } else if (changed.w > 0) {
+        send = scale_.draw(pixels_, changed, target, stride);
+        picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
+    }
+    // The window lost what it showed: the kept frame again, not enlarged again.
+    if (windowStale_) send = {0, 0, out.w, out.h};
+    if (send.w > 0 && send.h > 0 && !direct) {
+        const auto bytesPerPixel = static_cast<std::size_t>(surface->format->BytesPerPixel);
+        const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(out.w) + static_cast<std::size_t>(send.x);
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(surface->pitch) +
+                   static_cast<std::size_t>(send.x) * bytesPerPixel;
+        SDL_ConvertPixels(send.w, send.h, SDL_PIXELFORMAT_ARGB8888, from, out.w * static_cast<int>(sizeof(std::uint32_t)), format, to, surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (send.w <= 0 || send.h <= 0) return;
     const SDL_Rect rect{send.x, send.y, send.w, send.h};
     SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     outputPixelsSent_ += static_cast<std::uint64_t>(send.w) * static_cast<std::uint64_t>(send.h);

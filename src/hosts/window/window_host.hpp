@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "hosts/picture/sharp_scale.hpp"
 #include "hosts/window/key_events.hpp"
 #include "hosts/window/window_options.hpp"
+#include "hosts/window/x11_display.hpp"
 
 namespace acidbase::window {
 
@@ -63,6 +65,7 @@ private:
     std::string rendererName() const;
 
     void openWindow(picture::Size size);
+    void chooseDrawing(bool useRenderer);
     bool createRenderer();
     bool createTextures();
     void releaseDrawing();
@@ -73,8 +76,11 @@ private:
     void fail(const std::string& why);
     void handle(const SDL_Event& event);
     void windowChanged();
+    void toggleFullScreen();
+    // Full screen where no window manager does it: where the window was.
+    std::optional<SDL_Rect> unmanagedRestore_;
     bool pictureStale(Nanos t) const;
-    bool framePending(Nanos t) const { return pictureStale(t) || windowStale_; }
+    bool framePending(Nanos t) const { return !hidden_ && (pictureStale(t) || windowStale_); }
     bool renderIfDue(Nanos t, Nanos deadline = forever);
     void render(Nanos t);
     picture::Box updatePicture(picture::BlinkPhase phase);
@@ -92,10 +98,12 @@ private:
     picture::Zoom zoom_{0, 0};
     bool targets_ = false;
     picture::Box zoomedStale_ = picture::wholePicture;  // what the zoomed picture lacks
-    // ...or into the window's pixels, from the enlarged frame kept here.
+    // ...or straight into the window's pixels (through a frame kept here
+    // only where their format is not 32-bit RGB).
     picture::SharpScale scale_;
     std::vector<std::uint32_t> frame_;
-    bool frameWhole_ = false;  // frame_ holds the whole picture at scale_
+    bool frameWhole_ = false;  // the window's pixels, or frame_, hold the whole picture at scale_
+    const void* drawnPixels_ = nullptr;  // the window's pixels drawn in
 
     picture::Box box_{0, 0, 0, 0};  // where the picture was last put in the output
     Nanos frameInterval_{std::chrono::microseconds(16667)};
@@ -115,6 +123,8 @@ private:
     std::int64_t shownPhase_ = 0;  // ...in this blink phase
     bool animated_ = false;        // ...which changes with the phase
     bool windowStale_ = true;
+    bool hidden_ = false;  // minimised or unmapped
+    std::uint64_t wakeups_ = 0;  // waits that ended, for whatever reason
     int settleFrames_ = 0;
     Nanos lastFrame_{std::chrono::hours(-1)};
     std::uint64_t frames_ = 0, picturePixelsDrawn_ = 0, outputPixelsSent_ = 0;
@@ -126,6 +136,11 @@ private:
 
     Speaker* speaker_ = nullptr;
     std::unique_ptr<audio::SdlAudioOutput> audio_;
+
+    // The display's end in the program's own words.
+    void watchDisplay();
+    void displayGone(const std::string& why);
+    std::unique_ptr<X11Guard> x11_;
 };
 
 } // namespace acidbase::window

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "console/clock.hpp"
 #include "hosts/audio/sdl_audio_output.hpp"
 #include "hosts/audio/sound_measure.hpp"
+#include "support/child_process.hpp"
 
 namespace acidbase::test {
 namespace {
@@ -32,6 +34,8 @@ public:
         save("SDL_AUDIODRIVER", driver);
         save("SDL_DISKAUDIOFILE", file);
     }
+    // And another variable, as for the sound server's address.
+    void set(const char* name, const char* value) { save(name, value); }
     ~AudioDriver()
     {
         for (auto& [name, value] : saved_) {
@@ -150,6 +154,104 @@ TEST(SdlAudioOutput, DeviceIsOpenOnlyWhileSomethingSounds)
     }
     audio.stop();
     EXPECT_FALSE(audio.running());
+}
+
+// A missing device is looked for again only while a sound is still to
+// play, at most once every retryInterval, and never where a failed look
+// would hold up a short wait; nothing wakes for it.
+TEST(SdlAudioOutput, WithoutADeviceLooksAgainOnlyForASoundAndNowAndThen)
+{
+    AudioDriver driver("no-such-driver");
+    Speaker speaker;
+    SdlAudioOutput audio;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(audio.start(speaker, start));
+    const std::string notice = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
+    EXPECT_TRUE(audio.started());
+    EXPECT_EQ(audio.refusals(), 1);
+    const Nanos t0 = steadyNow();
+    // Nothing to play: never looked for.
+    for (int k = 0; k <= 100; ++k) EXPECT_EQ(audio.keepUp(t0 + k * 100ms, forever), forever);
+    EXPECT_EQ(audio.refusals(), 1);
+    // A tone queued far ahead; ten seconds of presentations and waits.
+    const Nanos t1 = t0 + 10s;
+    speaker.add(stepsAt(t1 + 1h), 100, 440);
+    testing::internal::CaptureStderr();
+    for (int k = 0; k <= 100; ++k) {
+        const Nanos t = t1 + k * 100ms;
+        EXPECT_EQ(audio.keepUp(t, t), forever) << "no look at a presentation";
+        EXPECT_EQ(audio.keepUp(t, t + 10ms), forever) << "no look in a short wait";
+        EXPECT_EQ(audio.keepUp(t, t + 100ms), forever);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the notice is said once";
+    EXPECT_EQ(audio.refusals(), 1 + 4) << "at 0, 3, 6 and 9 s";
+    EXPECT_FALSE(audio.running());
+    audio.stop();
+    EXPECT_FALSE(audio.started());
+}
+
+// A sound server that comes after the start: a PulseAudio of the test's
+// own with a null sink, recorded through its monitor.
+TEST(SdlAudioOutput, ASoundServerStartedLaterGetsTheTones)
+{
+    if (!onPath("pulseaudio") || !onPath("parec")) GTEST_SKIP() << "needs pulseaudio and parec (scripts/deps --dev)";
+    const std::string dir = testing::TempDir() + "acidbase-pulse-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string socket = dir + "/native";
+    {
+        std::ofstream client(dir + "/client.conf");
+        client << "autospawn = no\n";
+    }
+    AudioDriver driver("pulseaudio");
+    driver.set("PULSE_SERVER", ("unix:" + socket).c_str());
+    driver.set("PULSE_CLIENTCONFIG", (dir + "/client.conf").c_str());
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"HOME", dir}, {"PULSE_RUNTIME_PATH", dir}, {"PULSE_STATE_PATH", dir}, {"XDG_RUNTIME_DIR", dir}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+
+    Speaker speaker;
+    SdlAudioOutput audio;
+    testing::internal::CaptureStderr();
+    const bool found = audio.start(speaker, start);
+    const std::string notice = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(found) << "no server yet";
+    EXPECT_NE(notice.find("without sound"), std::string::npos) << notice;
+    const Nanos started = steadyNow();
+    // A 50 Hz tone of 0.3 s, due after the next look.
+    const std::int64_t at = stepsAt(started + SdlAudioOutput::retryInterval + 300ms);
+    speaker.add(at, 175, 50);
+
+    ChildProcess server({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr",
+                         "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "--load=module-null-sink sink_name=acidbase"},
+                        env, dir + "/server.log");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(socket); })) << "the sound server did not start";
+    const std::string recording = dir + "/recorded.raw";
+    ChildProcess recorder({"parec", "--server=unix:" + socket, "--device=acidbase.monitor", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
+                           "--latency-msec=20", recording},
+                          env);
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (steadyNow() < startOfStep(at + 175) + 300ms && std::chrono::steady_clock::now() < giveUp) {
+        audio.keepUp(steadyNow(), forever);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GE(audio.refusals(), 1);
+    EXPECT_TRUE(audio.running()) << "found at a later look";
+    audio.stop();
+    std::this_thread::sleep_for(100ms);
+    recorder.stop(SIGINT);
+
+    std::ifstream in(recording, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+    const Sound m = measure(samples);
+    ASSERT_GT(m.length(), 0) << "no sound in " << samples.size() << " samples recorded";
+    const double seconds = static_cast<double>(m.length()) / 48000;
+    EXPECT_GT(seconds, 0.2);
+    EXPECT_LT(seconds, 175 * stepSeconds + 0.03);
+    EXPECT_NEAR(m.signChanges / (2 * seconds), 50.0, 3.0);
+    server.stop();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -24,6 +27,7 @@
 #include "hosts/window/leak_check.hpp"
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
+#include "support/child_process.hpp"
 #include "support/harness.hpp"
 #include "support/window_probe.hpp"
 
@@ -619,6 +623,323 @@ TEST(WindowWithoutDisplay, ADisplayThatDoesNotAnswerIsNone)
         EXPECT_EQ(forced.err, "acidbase: no display to open a window on (" + reason + "); use --terminal\n") << name;
         EXPECT_LT(forced.took, 1s) << name;
     }
+}
+
+// An X server of the test's own, on the first free display number.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int n = 150;
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+        display_ = ":" + std::to_string(n);
+        server_.emplace(std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        ready_ = eventually([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); });
+    }
+    bool ready() const { return ready_; }
+    const std::string& display() const { return display_; }
+    void kill() { server_->stop(); }
+
+private:
+    std::string display_;
+    std::optional<ChildProcess> server_;
+    bool ready_ = false;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The program's window found on `display`, by xdotool (bounded).
+std::string windowOf(pid_t program, const std::string& display)
+{
+    std::string id;
+    eventually([&] {
+        FILE* p = popen(("DISPLAY=" + display + " xdotool search --pid " + std::to_string(program) + " 2>/dev/null").c_str(), "r");
+        std::array<char, 64> line{};
+        if (std::fgets(line.data(), line.size(), p) != nullptr) id = std::string(line.data(), std::strcspn(line.data(), "\n"));
+        pclose(p);
+        return !id.empty();
+    });
+    return id;
+}
+
+// The X server gone, or the window destroyed by another client, or that
+// client's connection cut: each ends the program with one line of its own
+// and the status Xlib's own end gave.
+TEST(WindowDisplayLost, EndsWithOneLineOfTheProgramsOwn)
+{
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps --dev)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"server", "acidbase: the display is gone (X connection to "},
+        {"windowclose", "acidbase: the window was closed by another program\n"},
+        {"windowkill", "acidbase: the display is gone (X connection to "},
+    };
+    for (const auto& [how, line] : cases) {
+        PrivateXServer x;
+        ASSERT_TRUE(x.ready()) << how;
+        const std::string output = testing::TempDir() + "acidbase-lost-" + std::to_string(getpid()) + ".txt";
+        ChildProcess program({ACIDBASE_BINARY, "--window"}, {{"DISPLAY", x.display()}, {"SDL_AUDIODRIVER", "dummy"}}, output);
+        const std::string window = windowOf(program.pid(), x.display());
+        ASSERT_FALSE(window.empty()) << how << ": no window: " << readFile(output);
+        std::this_thread::sleep_for(300ms);  // drawn, waiting at the title
+        if (how == "server")
+            x.kill();
+        else
+            EXPECT_EQ(std::system(("DISPLAY=" + x.display() + " xdotool " + how + " " + window).c_str()), 0) << how;
+        const std::optional<int> status = program.wait(5s);
+        const std::string said = readFile(output);
+        EXPECT_EQ(status, 1) << how << ": " << said;
+        EXPECT_EQ(said.rfind(line, 0), 0u) << how << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << how << ": " << said;
+        std::remove(output.c_str());
+    }
+}
+
+// A Wayland compositor of the test's own, without X for its clients:
+// weston on its X11 back end in a private X server, so that keys typed
+// into its output reach the window as a user's would. Its runtime folder
+// and socket are the test's.
+class PrivateWeston {
+public:
+    PrivateWeston()
+    {
+        if (!x_.ready()) return;
+        dir_ = testing::TempDir() + "acidbase-weston-" + std::to_string(getpid());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        {
+            std::ofstream ini(dir_ + "/weston.ini");
+            ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\n[keyboard]\nkeymap_layout=us\n";
+        }
+        server_.emplace(std::vector<std::string>{"weston", "--config=" + dir_ + "/weston.ini", "--backend=x11-backend.so", "--use-pixman",
+                                                 "--socket=acidbase", "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
+                        std::vector<std::pair<std::string, std::string>>{{"DISPLAY", x_.display()}, {"XDG_RUNTIME_DIR", dir_}}, dir_ + "/weston.log");
+        if (!eventually([&] { return std::filesystem::exists(dir_ + "/acidbase"); })) return;
+        eventually([&] {
+            FILE* p = popen(("DISPLAY=" + x_.display() + " xdotool search --classname weston 2>/dev/null").c_str(), "r");
+            std::array<char, 64> line{};
+            if (std::fgets(line.data(), line.size(), p) != nullptr) output_ = std::string(line.data(), std::strcspn(line.data(), "\n"));
+            pclose(p);
+            return !output_.empty();
+        });
+    }
+    ~PrivateWeston()
+    {
+        server_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    bool ready() const { return !output_.empty(); }
+    std::string log() const { return readFile(dir_ + "/weston.log"); }
+    // The environment of a client: Wayland only.
+    void enter(Environment& env) const
+    {
+        env.set("DISPLAY", nullptr);
+        env.set("WAYLAND_DISPLAY", "acidbase");
+        env.set("XDG_RUNTIME_DIR", dir_.c_str());
+        env.set("SDL_VIDEODRIVER", nullptr);
+    }
+    // Keys as xdotool names them, typed into the compositor's output (which
+    // has the X server's focus once clicked).
+    void type(const std::string& keys) const
+    {
+        EXPECT_EQ(std::system(("DISPLAY=" + x_.display() + " xdotool key " + keys).c_str()), 0) << keys;
+    }
+    void click(int x, int y) const
+    {
+        EXPECT_EQ(std::system(("DISPLAY=" + x_.display() + " xdotool mousemove --window " + output_ + " " + std::to_string(x) + " " + std::to_string(y) +
+                               " click 1").c_str()),
+                  0);
+    }
+    static constexpr int width = 1280, height = 1024;
+
+private:
+    PrivateXServer x_;
+    std::string dir_;
+    std::optional<ChildProcess> server_;
+    std::string output_;
+};
+
+bool onScreen(const Screen& s, const std::string& text)
+{
+    for (int row = 1; row <= Screen::rows; ++row)
+        if (cellsText(s, row, 1, Screen::columns).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Under Wayland without X: the window opens and shows the model, and keys
+// typed into the compositor work as under X: Space, F10, Alt+Enter (full
+// screen: the compositor's whole output), and choice 5 ends with status 0.
+TEST(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
+{
+    if (!onPath("weston") || !onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs weston, Xvfb and xdotool (scripts/deps --dev)";
+    PrivateWeston weston;
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    Environment env;
+    weston.enter(env);
+    WindowHost host({}, false);
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "wayland");
+    Tutorial t(host);
+    // Should the keys not come, the test ends rather than hangs.
+    std::atomic<bool> finished{false}, gaveUp{false};
+    std::thread watchdog([&] {
+        const auto giveUp = Clock::now() + 30s;
+        while (!finished && Clock::now() < giveUp) std::this_thread::sleep_for(20ms);
+        if (finished) return;
+        gaveUp = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    enum class Step { Title, Page, Menu, Done } step = Step::Title;
+    std::optional<std::uint64_t> typedAt;
+    probe(host).beforeBlocking([&](WindowHost& h) {
+        const Screen& s = t.screen();
+        if (typedAt == s.version() || gaveUp) return;
+        typedAt = s.version();
+        switch (step) {
+        case Step::Title:
+            if (!onScreen(s, "A tutorial on acid-base disturbances")) return;
+            EXPECT_TRUE(sharpAtFourToThree(probe(h).readBack({true, true}), probe(h).outputSize(), probe(h).pictureRect(), modelPicture(s, {true, true}))) << "the title";
+            weston.click(200, 200);  // the window has the keyboard
+            weston.type("space");
+            step = Step::Page;
+            break;
+        case Step::Page:
+            weston.type("F10");
+            step = Step::Menu;
+            break;
+        case Step::Menu: {
+            if (!s.typing()) return;
+            weston.type("alt+Return");
+            const bool full = eventually([&] {
+                std::vector<Key> none;
+                h.takeKeys(none);
+                return probe(h).outputSize() == Size{PrivateWeston::width, PrivateWeston::height};
+            });
+            EXPECT_TRUE(full) << probe(h).outputSize().w << "x" << probe(h).outputSize().h;
+            h.waitUntil(h.now() + 300ms);  // the compositor takes the new size
+            EXPECT_TRUE(sharpAtFourToThree(probe(h).readBack({true, true}), probe(h).outputSize(), probe(h).pictureRect(), modelPicture(s, {true, true}))) << "full screen";
+            weston.type("5 Return");
+            step = Step::Done;
+            break;
+        }
+        case Step::Done: break;
+        }
+    });
+    const int status = runTutorial(t);
+    finished = true;
+    watchdog.join();
+    probe(host).beforeBlocking(nullptr);
+    EXPECT_FALSE(gaveUp) << "the keys did not come; reached step " << static_cast<int>(step);
+    EXPECT_EQ(step, Step::Done);
+    EXPECT_EQ(status, 0);
+}
+
+// Minimised (by a window manager, as a user does), the window costs
+// nothing: no frame, no blink, no wake-up but the wait's own deadline; on
+// restore the frame is there at once.
+TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
+{
+    if (!onPath("Xvfb") || !onPath("openbox")) GTEST_SKIP() << "needs Xvfb and openbox (scripts/deps --dev)";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    Tutorial t(host);
+    std::vector<Key> keys;
+    const auto minimised = [&] {
+        EXPECT_FALSE(host.takeKeys(keys).displayGone);
+        return (SDL_GetWindowFlags(probe(host).window()) & SDL_WINDOW_MINIMIZED) != 0;
+    };
+    bool checked = false;
+    EXPECT_EQ(runToMenu(host, t, [&] {
+                  EXPECT_FALSE(host.waitUntil(host.now() + 600ms).displayGone);
+                  // The manager may come up after the window: asked again until done.
+                  ASSERT_TRUE(eventually([&] {
+                      SDL_MinimizeWindow(probe(host).window());
+                      return eventually(minimised, 300ms);
+                  }));
+                  EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);
+                  const std::uint64_t frames = probe(host).frames(), wakeups = probe(host).wakeups();
+                  // Without the window hidden: 11 or 12 frames, as many wake-ups.
+                  EXPECT_FALSE(host.waitUntil(host.now() + 3s).displayGone);
+                  EXPECT_EQ(probe(host).frames(), frames) << "drawn for nobody";
+                  EXPECT_LE(probe(host).wakeups() - wakeups, 1u) << "woken but for the deadline";
+
+                  SDL_RestoreWindow(probe(host).window());
+                  ASSERT_TRUE(eventually([&] { return !minimised(); }));
+                  const auto restored = Clock::now();
+                  EXPECT_FALSE(host.waitUntil(host.now() + 3 * probe(host).frameInterval()).displayGone);
+                  EXPECT_GT(probe(host).frames(), frames) << "drawn again at once";
+                  EXPECT_EQ(probe(host).shownVersion(), t.screen().version());
+                  EXPECT_LT(Clock::now() - restored, 1s);
+                  checked = true;
+              }),
+              0);
+    EXPECT_TRUE(checked);
+}
+
+// Without a window manager (a bare X server, a kiosk) Alt+Enter still
+// fills the display, and gives the window back as it was.
+TEST(WindowWithoutManager, AltEnterFillsTheDisplayAndGivesTheWindowBack)
+{
+    if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    Tutorial t(host);
+    t.setColor(15, 1);
+    t.clear();
+    t.printText("full screen");
+    std::vector<Key> keys;
+    const auto outputIs = [&](Size size) {
+        return eventually([&] {
+            EXPECT_FALSE(host.waitUntil(host.now() + 20ms).displayGone);
+            return probe(host).outputSize() == size;
+        });
+    };
+    const Size window = probe(host).outputSize();
+    for (int turn = 0; turn < 2; ++turn) {
+        pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+        EXPECT_TRUE(outputIs({1280, 1024})) << probe(host).outputSize().w << "x" << probe(host).outputSize().h;
+        EXPECT_TRUE(sharpAtFourToThree(probe(host).readBack({}), probe(host).outputSize(), probe(host).pictureRect(), modelPicture(t.screen(), {})));
+        pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+        EXPECT_TRUE(outputIs(window)) << "back to " << window.w << "x" << window.h;
+    }
+    EXPECT_FALSE(host.takeKeys(keys).displayGone);
+    EXPECT_TRUE(keys.empty()) << "Alt+Enter is no key of the lesson's";
+}
+
+// Task bars and window lists show the project's icon, built in.
+TEST(WindowIcon, IsTheProjectsOwn)
+{
+    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xprop") || !onPath("rsvg-convert"))
+        GTEST_SKIP() << "needs Xvfb, xdotool, xprop, and rsvg-convert for the build";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    EXPECT_FALSE(host.waitUntil(host.now() + 50ms).displayGone);
+    const std::string window = windowOf(getpid(), x.display());
+    ASSERT_FALSE(window.empty());
+    std::string icon;
+    FILE* p = popen(("DISPLAY=" + x.display() + " xprop -id " + window + " _NET_WM_ICON 2>&1").c_str(), "r");
+    std::array<char, 256> line{};
+    while (std::fgets(line.data(), line.size(), p) != nullptr && icon.size() < 4096) icon += line.data();
+    pclose(p);
+    EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
 }
 
 } // namespace
