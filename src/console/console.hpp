@@ -56,6 +56,9 @@ public:
     int cursorColumn() const { return screen_.cursorColumn(); }
     void drawBox(int x1, int y1, int x2, int y2, int colour);
     void drawFigure(std::string_view commands);
+    // Says in words what the picture shows that its text does not; the
+    // host gives it to screen readers (the picture itself is unchanged).
+    void describe(const std::string& sentence) { host_.describe(sentence); }
 
     Key readKey();
     std::int16_t inputInteger(std::string_view prompt);

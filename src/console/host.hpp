@@ -46,6 +46,10 @@ public:
     // The line editor refuses a character: a short beep.
     virtual void bell() {}
 
+    // A sentence for those who cannot see the picture: what a drawing on it
+    // does that its text does not say (a diagram's line as it is traced).
+    virtual void describe(const std::string& /*sentence*/) {}
+
     // The console's speaker, for hosts that render it; attached when the
     // console is made and detached before it goes, so that no audio thread
     // reads it afterwards.

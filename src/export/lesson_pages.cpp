@@ -36,8 +36,9 @@ std::vector<LessonPage> lessonPages(ConsoleOptions options)
         if (atContinuePrompt(s)) {
             if (lesson > 0) {
                 const MenuLesson& running = menuLessons[lesson - 1];
-                pages.push_back({running.number, std::string(running.menuName), ++page, s});
+                pages.push_back({running.number, std::string(running.menuName), ++page, s, h.described});
             }
+            h.described.clear();
             h.pressAfter(10ms, " ");
             return;
         }

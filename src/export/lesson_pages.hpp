@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/screen.hpp"
@@ -13,6 +14,7 @@ struct LessonPage {
     std::string lessonName;  // as the menu shows it
     int page;                // from 1
     Screen screen;
+    std::vector<std::string> described;  // what the page's drawing did, in words
 };
 
 // Runs the whole program on a virtual clock, choosing each lesson in turn

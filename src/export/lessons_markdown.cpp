@@ -93,6 +93,11 @@ void writePage(std::string& md, const LessonPage& page)
         }
         md += "**pH/bicarbonate diagram:** " + joined(captions, "; ") + "\n\n";
         md += "**Labels:** " + joined(joinedLabels(labels), ", ") + "\n\n";
+        if (!page.described.empty()) {
+            md += "**In words:**\n\n";
+            for (const std::string& sentence : page.described) md += "- " + escaped(sentence) + "\n";
+            md += "\n";
+        }
         return;
     }
     // A paragraph for each block of rows, the rows kept as on the screen.

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "kit/tutorial.hpp"
@@ -75,8 +76,18 @@ void drawScreenBorder(Tutorial& t);
 // at the normal point.
 void drawDiagramFrame(Tutorial& t);
 
-// Draws the trajectory of the table's `row` in its form, from the pen.
+// Draws the trajectory of the table's `row` in its form, from the pen; each
+// first says in words what the line does (Console::describe).
 void traceTrajectory(Tutorial& t, int row);
 void redrawTrajectory(Tutorial& t, int row);
+
+// The diagram in words, from its own geometry: pH along, bicarbonate up, the
+// normal point at pH 7.4 and 24 mmol. A line of the table drawn from the
+// pen at (x, y): where it goes and where it ends, and its tones if traced.
+std::string describeTrajectory(int row, int x, int y, bool traced);
+// Where it ends, for the page's summary at its prompt.
+std::string describeTrajectoryEnd(int row, int x, int y);
+// Says the page's summary, if its lines said anything, and forgets it.
+void describeDiagramSummary(Tutorial& t);
 
 } // namespace acidbase

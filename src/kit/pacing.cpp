@@ -1,5 +1,7 @@
 #include "kit/pacing.hpp"
 
+#include "kit/diagram.hpp"
+
 namespace acidbase {
 
 void continuePrompt(Tutorial& t)
@@ -8,6 +10,7 @@ void continuePrompt(Tutorial& t)
     const int keptColumn = t.cursorColumn();
     t.locate(25, 26);
     t.printText("**** SPACE to continue ****");
+    describeDiagramSummary(t);
     for (int discarded = 1; discarded <= 21; ++discarded) t.readKey();
     // Blocks on the queue rather than spinning; F10 still wakes it.
     for (Key key = t.readKey(); key.empty(); key = t.readKey()) t.awaitKey();

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 
@@ -18,6 +19,9 @@ public:
     std::int16_t menuChoice = 0;
     std::int16_t pauseTenths = 0;
     std::string captionText;
+    // What the lines of the diagram on screen did, said again in few words
+    // at its prompt for those who cannot see it.
+    std::vector<std::string> diagramSummary;
 };
 
 inline constexpr char completionMark = '\x01';  // ☺

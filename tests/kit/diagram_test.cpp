@@ -157,5 +157,55 @@ TEST(Diagram, CaptionsFitTheirRows)
     }
 }
 
+// The diagram in words: each line as it is drawn, then a summary at the
+// prompt, all from the lines' own geometry and tones.
+TEST(Diagram, DescribedInWordsAsTracedAndSummedUpAtThePrompt)
+{
+    test::Run r;
+    openDiagramPage(r.t);
+    traceTrajectory(r.t, 1);
+    r.converse(continuePrompt, {});
+    EXPECT_EQ(r.host.described, (std::vector<std::string>{
+        "A red line is traced from the normal point: pH falls and bicarbonate rises, ending at pH below 7.4 (acidotic) and "
+        "bicarbonate above 24 mmol; rising tones.",
+        "The diagram: a line to pH below 7.4 (acidotic) and bicarbonate above 24 mmol.",
+    }));
+
+    // A compensation page: the line again, then its compensation from its end.
+    r.host.described.clear();
+    openDiagramPage(r.t);
+    redrawTrajectory(r.t, 5);
+    traceTrajectory(r.t, 6);
+    r.converse(continuePrompt, {});
+    EXPECT_EQ(r.host.described, (std::vector<std::string>{
+        "A cyan line is drawn again from the normal point: pH rises and bicarbonate falls, ending at pH above 7.4 (alkalotic) "
+        "and bicarbonate below 24 mmol.",
+        "A green line is traced from where the last line ended: pH falls and bicarbonate falls, ending at pH close to 7.4 "
+        "and bicarbonate below 24 mmol; falling tones.",
+        "The diagram: the line to pH above 7.4 (alkalotic) and bicarbonate below 24 mmol; then a line to pH "
+        "close to 7.4 and bicarbonate below 24 mmol.",
+    }));
+}
+
+// Every disturbance's line and compensation, told by the way they go: the
+// words follow the drawing, not a text kept beside it.
+TEST(Diagram, EveryLineDescribedByItsDirection)
+{
+    struct Case {
+        int row;
+        const char* ph;
+        const char* bicarbonate;
+        const char* tones;
+    };
+    for (const Case& c : {Case{1, "falls", "rises", "rising"}, Case{3, "rises", "rises", "rising"}, Case{4, "rises", "falls", "falling"},
+                          Case{6, "falls", "falls", "falling"}, Case{7, "falls", "falls", "falling"}, Case{9, "rises", "falls", "falling"},
+                          Case{10, "rises", "rises", "rising"}, Case{12, "falls", "rises", "rising"}}) {
+        const std::string s = describeTrajectory(c.row, 320, 175, true);
+        EXPECT_NE(s.find(std::string("pH ") + c.ph + " and bicarbonate " + c.bicarbonate), std::string::npos) << c.row << ": " << s;
+        EXPECT_NE(s.find(std::string("; ") + c.tones + " tones."), std::string::npos) << c.row << ": " << s;
+    }
+    EXPECT_EQ(describeTrajectory(2, 320, 175, false).find("tones"), std::string::npos);
+}
+
 } // namespace
 } // namespace acidbase::test

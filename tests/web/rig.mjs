@@ -49,8 +49,8 @@ export async function launch() {
 
 // A fresh page of the tutorial. With `clock`, time is Playwright's virtual
 // clock from the start, and passes only when the test says so.
-export async function openTutorial(browser, url, { clock = true, viewport = { width: 1024, height: 800 } } = {}) {
-  const context = await browser.newContext({ viewport });
+export async function openTutorial(browser, url, { clock = true, viewport = { width: 1024, height: 800 }, device = {} } = {}) {
+  const context = await browser.newContext({ viewport, ...device });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "console/host.hpp"
 
@@ -38,6 +40,10 @@ public:
     HostStatus waitUntil(Nanos deadline) override;
     void present(const Screen& screen) override;
     void bell() override { ++bells_; }
+    void describe(const std::string& sentence) override { described.push_back(sentence); }
+
+    // Every sentence described so far, in order; a reader may empty it.
+    std::vector<std::string> described;
 
 private:
     Nanos now_{0};

@@ -32,6 +32,7 @@ EM_JS(int, page_audio_rate, (), { return acidbasePage.audioRate(); });
 EM_JS(void, page_audio_post, (double first, const std::int16_t* samples, int n), {
     acidbasePage.audioPost(first, HEAP16.slice(samples >> 1, (samples >> 1) + n));
 });
+EM_JS(void, page_describe, (const char* utf8), { acidbasePage.describe(UTF8ToString(utf8)); });
 EM_JS(void, page_toggle_fullscreen, (), { acidbasePage.toggleFullscreen(); });
 EM_JS(void, page_ended, (int status), { acidbasePage.ended(status); });
 // clang-format on
@@ -163,6 +164,8 @@ void WebHost::bell()
     if (speaker_ != nullptr) audio::ringBell(*speaker_, now());
     syncSound();
 }
+
+void WebHost::describe(const std::string& sentence) { page_describe(sentence.c_str()); }
 
 void WebHost::detachSpeaker()
 {

@@ -25,6 +25,7 @@ public:
     [[nodiscard]] HostStatus waitUntil(Nanos deadline) override;
     void present(const Screen& screen) override;
     void bell() override;
+    void describe(const std::string& sentence) override;
     void attachSpeaker(Speaker& speaker) override { speaker_ = &speaker; }
     void detachSpeaker() override;
 

@@ -1,6 +1,6 @@
-// The program in real terminals under the X display: xterm as a VT340 draws
-// a diagram page in sixel, kitty by its graphics protocol; each is compared
-// with the headless model's picture at the same moment. Keys come from
+// The terminal host in real terminals under the X display: xterm as a VT340
+// draws a diagram page in sixel, kitty by its graphics protocol; each is
+// compared with the headless model's picture of the same page. Keys come from
 // xdotool, screenshots from ImageMagick. Skipped when these are missing,
 // unless ACIDBASE_REQUIRE_TERMINALS is set (as in CI).
 #include <signal.h>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "hosts/terminal/pixel_pictures.hpp"
-#include "shell/shell.hpp"
+#include "hosts/terminals/diagram_then_menu.hpp"
 #include "support/harness.hpp"
 
 namespace acidbase::terminal {
@@ -97,9 +97,9 @@ struct Image {
     }
 };
 
-// The title screen is up: most of the window is its blue (in whichever
-// shade the terminal's palette gives it).
-bool titleShown(const Image& img)
+// The title screen or the main menu is up: most of the window is their blue
+// (in whichever shade the terminal's palette gives it).
+bool blueTextScreen(const Image& img)
 {
     std::size_t blue = 0;
     for (std::size_t k = 0; k + 2 < img.rgb.size(); k += 3) blue += img.rgb[k] < 60 && img.rgb[k + 1] < 60 && img.rgb[k + 2] > 140;
@@ -199,12 +199,15 @@ private:
     pid_t pid_ = -1;
 };
 
-// The program in the terminal, with the terminal's state kept before and
+// `command` in the terminal, with the terminal's state kept before and
 // after. With job control on, a stopped program gives the script back: the
 // helper reads the terminal's state then, and `fg` continues the program.
-std::string programScript(bool stops)
+const std::string theProgram = "\"" ACIDBASE_BINARY "\" --terminal";
+const std::string theDiagramPage = "\"" TERMINAL_HELPER "\" diagram";
+
+std::string programScript(const std::string& command, bool stops)
 {
-    std::string s = "set -m\nstty -g > before\nsh -c 'echo $$ > pid; exec \"" ACIDBASE_BINARY "\" --terminal'\n";
+    std::string s = "set -m\nstty -g > before\nsh -c 'echo $$ > pid; exec " + command + "'\n";
     if (stops) s += "\"" TERMINAL_HELPER "\" state stopped\nfg > /dev/null\n";
     return s + "echo $? > status\nstty -g > after\n\"" TERMINAL_HELPER "\" state state\nsleep 120\n";
 }
@@ -256,46 +259,17 @@ long mismatches(const Image& shot, const Screen& model, int zoom, int tolerance)
     return bad;
 }
 
-// The headless run to the diagram page of the non-respiratory acidosis
-// chapter: its continue prompts and the picture there.
-struct Script {
-    std::vector<test::Run::Idle> idles;
-    std::vector<std::vector<Key>> answers;
-};
-
-Script toDiagram()
+// The diagram page as the headless host draws it.
+Screen diagramModel()
 {
-    Script s;
-    s.answers = {{" "}, {"3", "\r"}, {" "}};
     test::Run r;
-    s.idles = r.converse([](Tutorial& t) { acidbase::runTutorial(t); }, s.answers);
-    return s;
+    const std::vector<test::Run::Idle> idles = r.converse([](Tutorial& t) { test::diagramThenMenu(t); }, {});
+    return idles.empty() ? Screen{} : idles.back().screen;
 }
 
-std::string xdotoolKeys(const std::vector<Key>& keys)
+// Waits for the terminal to show `model` within `tolerance` a channel.
+void waitForPicture(const Terminal& term, const Screen& model, int tolerance, long& bad, int& zoom)
 {
-    std::string out;
-    for (const Key& k : keys) out += k == " " ? " space" : k == "\r" ? " Return" : " " + k;
-    return out;
-}
-
-// Answers each prompt as the headless run did, a margin after it must be up
-// (early keys would hurry a page), then waits for the picture of the last.
-void driveToDiagram(Terminal& term, const Script& s, int tolerance, long& bad, int& zoom)
-{
-    // The title screen is drawn: the program has started and asked the terminal.
-    ASSERT_TRUE(waitFor([&] { return titleShown(term.screenshot()); }, 30s)) << "no title screen";
-    auto started = Clock::now();
-    Nanos previousAnswerEnd{0};
-    for (std::size_t i = 0; i < s.answers.size(); ++i) {
-        const Nanos fromAnswer = s.idles[i].at - previousAnswerEnd;
-        std::this_thread::sleep_until(started + fromAnswer + 1500ms);
-        term.keys(xdotoolKeys(s.answers[i]));
-        started = Clock::now();
-        previousAnswerEnd = s.idles[i].at + 10ms * static_cast<int>(s.answers[i].size());
-    }
-    const Screen& model = s.idles.back().screen;
-    const Nanos rest = s.idles.back().at - previousAnswerEnd;
     Image shot;
     waitFor(
         [&] {
@@ -304,7 +278,7 @@ void driveToDiagram(Terminal& term, const Script& s, int tolerance, long& bad, i
             bad = mismatches(shot, model, zoom, tolerance);
             return bad == 0;
         },
-        std::chrono::duration_cast<std::chrono::milliseconds>(rest) + 20s);
+        30s);
     if (bad != 0) keepForLooking(shot, model, term.kind() == Kind::Kitty ? "acidbase-kitty" : "acidbase-xterm");
 }
 
@@ -318,13 +292,13 @@ void expectGivenBack(const Terminal& term, bool kitty)
 
 void diagramStopContinueAndChoiceFive(Kind kind, int tolerance)
 {
-    const Script s = toDiagram();
-    ASSERT_GE(s.idles.size(), 4u);
-    Terminal term(kind, programScript(true));
+    const Screen model = diagramModel();
+    ASSERT_EQ(model.mode(), ScreenMode::Graphics);
+    Terminal term(kind, programScript(theDiagramPage, true));
     ASSERT_TRUE(term.findWindow());
     long bad = -1;
     int zoom = 0;
-    driveToDiagram(term, s, tolerance, bad, zoom);
+    waitForPicture(term, model, tolerance, bad, zoom);
     ASSERT_EQ(bad, 0) << "the diagram page differs from the model at zoom " << zoom;
 
     // Ctrl+Z from outside, and fg.
@@ -333,12 +307,11 @@ void diagramStopContinueAndChoiceFive(Kind kind, int tolerance)
     ASSERT_TRUE(waitFor([&] { return fs::exists(term.dir() / "stopped"); }, 20s));
     EXPECT_EQ(readFile(term.dir() / "stopped"), std::string(kind == Kind::Kitty ? "flags=0" : "flags=none") + " cursor=1 alt=2");
     // Continued, it draws the page again.
-    const Screen& model = s.idles.back().screen;
     EXPECT_TRUE(waitFor([&] { return mismatches(term.screenshot(), model, zoom, tolerance) == 0; }, 20s)) << "not drawn again after fg";
 
     // F10, then choice 5.
     term.keys("F10");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(waitFor([&] { return blueTextScreen(term.screenshot()); }, 20s)) << "no menu after F10";
     term.type("5");
     term.keys("Return");
     expectGivenBack(term, kind == Kind::Kitty);
@@ -347,9 +320,9 @@ void diagramStopContinueAndChoiceFive(Kind kind, int tolerance)
 
 void endedBySigterm(Kind kind)
 {
-    Terminal term(kind, programScript(false));
+    Terminal term(kind, programScript(theProgram, false));
     ASSERT_TRUE(term.findWindow());
-    ASSERT_TRUE(waitFor([&] { return titleShown(term.screenshot()); }, 30s)) << "no title screen";
+    ASSERT_TRUE(waitFor([&] { return blueTextScreen(term.screenshot()); }, 30s)) << "no title screen";
     ASSERT_GT(term.programPid(), 0);
     ::kill(term.programPid(), SIGTERM);
     expectGivenBack(term, kind == Kind::Kitty);

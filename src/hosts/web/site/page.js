@@ -12,6 +12,48 @@ var acidbasePage = (function () {
   };
   const $ = (id) => document.getElementById(id);
   const screenEl = $('screen'), canvas = $('picture'), linesEl = $('lines');
+  const params = new URLSearchParams(location.search);
+
+  // --- Starting, or saying why not ------------------------------------------
+  function cannotStart(why) {
+    page.failed = why;
+    acidbaseCannotStart(why);
+  }
+  page.cannotStart = cannotStart;
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    cannotStart('this browser runs no WebAssembly, or it is turned off. The tutorial needs it: turn it on, or use a current browser.');
+  } else {
+    $('app').hidden = false;
+  }
+  // Before the first picture, a failure is the program not starting: most
+  // often its module not loaded, which from a file:// page is the browser's
+  // rule, not a fault.
+  function startFailed(what) {
+    if (page.failed) return;
+    if (page.draws > 0 || page.hasEnded) {
+      cannotStart('it stopped with an error (' + what + '). Load the page again.');
+    } else if (!/fetch|wasm|WebAssembly|NetworkError|load/i.test(what)) {
+      cannotStart('an error at start (' + what + '). Load the page again.');
+    } else if (location.protocol === 'file:') {
+      cannotStart('the browser would not load acidbase.wasm from a file (file://). Serve this folder with a web server ' +
+        '(for example "python3 -m http.server" in it, then open http://localhost:8000/), or open the one-file page acidbase.html instead.');
+    } else {
+      cannotStart('acidbase.wasm could not be loaded or started (' + what + '). Check the connection and load the page again.');
+    }
+  }
+  Module['onAbort'] = (what) => startFailed(String(what));
+  // The module fetched and started here, so that a failure to load it is
+  // said rather than left as a rejected promise nobody sees. wasmBinaryFile
+  // is the module's own address (a data: address in the one-file page).
+  Module['instantiateWasm'] = function (imports, receiveInstance) {
+    fetch(wasmBinaryFile, { credentials: 'same-origin' })
+      .then((response) => { if (!response.ok) throw new Error('HTTP status ' + response.status); return response.arrayBuffer(); })
+      .then((bytes) => WebAssembly.instantiate(bytes, imports))
+      .then((result) => receiveInstance(result.instance, result.module))
+      .catch((e) => startFailed('fetching acidbase.wasm: ' + String(e && e.message || e)));
+    return {};
+  };
+  window.addEventListener('error', (e) => { if (page.draws === 0) startFailed(String(e.message)); });
   const ctx = canvas.getContext('2d', { alpha: false });
   // The picture at its own size; the canvas shows it enlarged by whole pixels.
   const source = document.createElement('canvas');
@@ -28,6 +70,7 @@ var acidbasePage = (function () {
   function layout() {
     // Letterboxed at 4:3 in the space the page gives; the last fraction of
     // a pixel is left to the browser's smooth scaling.
+    if (screenEl.hidden || $('app').hidden) return;
     const r = screenEl.getBoundingClientRect();
     let w = r.width, h = r.height;
     if (w * 3 > h * 4) w = h * 4 / 3; else h = w * 3 / 4;
@@ -60,6 +103,38 @@ var acidbasePage = (function () {
   }
   page.textRow = function (row, text) { rows[row - 1].textContent = text; };
   page.text = () => rows.map((d) => d.textContent);
+
+  // What the diagrams do as they are traced, in words, in a region of its own.
+  page.described = [];
+  page.describe = function (sentence) {
+    page.described.push(sentence);
+    const d = document.createElement('p');
+    d.textContent = sentence;
+    $('described').appendChild(d);
+    // Only the newest few stay: the region is read as it grows, not reread.
+    while ($('described').childElementCount > 8) $('described').firstElementChild.remove();
+  };
+
+  // A one-line notice, announced: a setting the program could not take.
+  page.notice = function (text) { $('notice').textContent = text; };
+  // An option in the address the program could not take: its one line.
+  page.optionRefused = page.notice;
+
+  // --- Settings -------------------------------------------------------------
+  // Kept in the address, as ?pace= and ?blink=; changing them starts the
+  // tutorial again with them.
+  const paceSelect = $('pace'), blinkBox = $('blink');
+  if (/^([1-9]|10)$/.test(params.get('pace') || '')) paceSelect.value = params.get('pace');
+  const lessMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  blinkBox.checked = params.get('blink') === '0' ? false : params.get('blink') === '1' ? true : !lessMotion;
+  $('settings-form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    const next = new URLSearchParams(location.search);
+    if (paceSelect.value === '1') next.delete('pace'); else next.set('pace', paceSelect.value);
+    if (blinkBox.checked === !lessMotion) next.delete('blink'); else next.set('blink', blinkBox.checked ? '1' : '0');
+    const query = next.toString();
+    location.search = query ? '?' + query : '';  // navigates, even to the same address
+  });
 
   // --- Keys and waits -------------------------------------------------------
   const events = [];
@@ -99,12 +174,48 @@ var acidbasePage = (function () {
     // Woken after the handler, not inside it.
     if (wake) queueMicrotask(() => { if (wake) wake(); });
   }
-  canvas.addEventListener('keydown', keyDown);
+  // The key that leaves the picture for the page's controls: the picture
+  // takes Tab and everything else the lessons use, but no lesson uses Alt+M.
+  const isLeaveKey = (e) => e.altKey && !e.ctrlKey && !e.metaKey && e.code === 'KeyM';
+  function leavePicture() {
+    const first = document.querySelector('#keys:not([hidden]) button, #note button');
+    if (first) first.focus();
+  }
+  canvas.addEventListener('keydown', (e) => {
+    if (isLeaveKey(e)) { e.preventDefault(); leavePicture(); return; }
+    keyDown(e);
+  });
   function focusPicture() { if (!page.hasEnded) canvas.focus({ preventScroll: true }); }
+  // A press anywhere but on a control gives the picture the keys again.
   document.addEventListener('pointerdown', (e) => {
     startAudio();
-    if (e.target !== $('fullscreen') && e.target !== $('handouts')) { focusPicture(); e.preventDefault(); }
+    if (!(e.target instanceof Element) || !e.target.closest('button, summary, select, input, label, a, #settings')) { focusPicture(); e.preventDefault(); }
   });
+
+  // --- Keys on the page -----------------------------------------------------
+  // Each button goes in as its key would from a keyboard, by the same path.
+  const buttonKeys = {
+    Enter: { ch: 0, code: 'Enter' }, Backspace: { ch: 0, code: 'Backspace' },
+    Space: { ch: 32, code: 'Space' }, F10: { ch: 0, code: 'F10' },
+  };
+  function pressButtonKey(name) {
+    startAudio();
+    if (page.hasEnded) return;
+    const key = buttonKeys[name] || { ch: name.codePointAt(0), code: 'Digit' + name };
+    events.push('0 ' + key.ch + ' ' + key.code);
+    if (wake) queueMicrotask(() => { if (wake) wake(); });
+  }
+  page.pressButtonKey = pressButtonKey;
+  for (const button of document.querySelectorAll('#keys button')) {
+    button.addEventListener('click', () => pressButtonKey(button.dataset.key));
+  }
+  // Shown where the pointer is a finger (coarse, or one that cannot hover),
+  // or when asked for; a device with no pointer at all has keys of its own.
+  const touchScreen = window.matchMedia('(pointer: coarse)').matches ||
+    (window.matchMedia('(hover: none)').matches && !window.matchMedia('(pointer: none)').matches);
+  const keysWanted = params.get('keys') === '1' ? true : params.get('keys') === '0' ? false : touchScreen;
+  $('keys').hidden = !keysWanted;
+  $('app').classList.toggle('with-keys', keysWanted);
 
   // --- Full screen ----------------------------------------------------------
   page.toggleFullscreen = function () {
@@ -113,6 +224,7 @@ var acidbasePage = (function () {
   };
   $('fullscreen').addEventListener('click', () => { page.toggleFullscreen(); focusPicture(); });
   new ResizeObserver(layout).observe(screenEl);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
   layout();
 
   // --- Handouts -------------------------------------------------------------
@@ -248,9 +360,9 @@ registerProcessor('acidbase-speaker', Speaker);
   const leadMs = 30;
   let audioCtx = null, node = null, zeroMs = NaN;
   function showNotice(why) {
-    const n = $('nosound');
-    n.textContent = 'No sound: ' + why + '.';
-    n.hidden = false;
+    // A status region that is always there, so a screen reader announces
+    // what is written into it.
+    $('nosound').textContent = 'No sound: ' + why + '.';
   }
   function noSound(why) {
     page.audio.state = 'none';
@@ -277,7 +389,7 @@ registerProcessor('acidbase-speaker', Speaker);
       return audioCtx.resume();
     }).then(() => {
       clearTimeout(stalled);
-      $('nosound').hidden = true;
+      $('nosound').textContent = '';
       page.audio.state = 'on';
       pauseWhenQuiet(0);
       // Let the program send what it has queued already.
@@ -331,6 +443,7 @@ registerProcessor('acidbase-speaker', Speaker);
     page.waiting = null;
     screenEl.hidden = true;
     $('note').hidden = true;
+    $('keys').hidden = true;
     const end = $('ended');
     end.hidden = false;
     $('again').focus();
@@ -345,11 +458,13 @@ registerProcessor('acidbase-speaker', Speaker);
 
 // The page's address sets the options, as the command line does natively:
 // ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and
-// ?blink=0 shows blinking text steadily.
+// ?blink=0 shows blinking text steadily (the default where the reader asks
+// the system for less motion, unless ?blink=1).
 Module['arguments'] = (function () {
   const params = new URLSearchParams(location.search);
   const args = [];
   if (params.has('pace')) args.push('--pace', params.get('pace'));
-  if (params.get('blink') === '0') args.push('--no-blink');
+  const lessMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  if (params.get('blink') === '0' || (lessMotion && params.get('blink') !== '1')) args.push('--no-blink');
   return args;
 })();

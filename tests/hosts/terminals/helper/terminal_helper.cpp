@@ -4,6 +4,8 @@
 //                                 it begins, FILE gets how long it lasted
 //   terminal_helper state FILE    FILE gets what the terminal says of its
 //                                 keyboard flags, cursor and alternate screen
+//   terminal_helper diagram       a diagram page opened directly; F10 brings
+//                                 the main menu, whose choice 5 ends it
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "console/console.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "hosts/terminal/terminal_host.hpp"
+#include "hosts/terminals/diagram_then_menu.hpp"
 
 namespace {
 
@@ -83,6 +86,14 @@ int stateMode(const char* path)
     return 0;
 }
 
+int diagramMode()
+{
+    return acidbase::terminal::runOnTerminal([](acidbase::Host& host) {
+        acidbase::Tutorial t(host);
+        return acidbase::test::diagramThenMenu(t);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,6 +101,7 @@ int main(int argc, char** argv)
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "wait" && argc == 4) return waitMode(std::atoi(argv[2]), argv[3]);
     if (mode == "state" && argc == 3) return stateMode(argv[2]);
-    std::fputs("usage: terminal_helper wait N FILE | state FILE\n", stderr);
+    if (mode == "diagram" && argc == 2) return diagramMode();
+    std::fputs("usage: terminal_helper wait N FILE | state FILE | diagram\n", stderr);
     return 2;
 }
