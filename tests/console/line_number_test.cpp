@@ -59,9 +59,17 @@ TEST(ReadLineNumber, AcceptedAndRejectedLines)
         {"99999999999999999999999999999999", Kind::Overflow, 0},
         {"1E99999999", Kind::Overflow, 0},
         {"&H10000", Kind::Overflow, 0},
+        {"&H10000&", Kind::Overflow, 0},
+        {"&HFFFFFFFFFFFFFFFFFFFFFFFF", Kind::Overflow, 0},
         {"40000&", Kind::Overflow, 0},
         {"2.5%", Kind::TypeMismatch, 0},
         {"40000%", Kind::TypeMismatch, 0},
+        // Past 16 bits a % no longer fits the number, written in any base.
+        {"&H10000%", Kind::TypeMismatch, 0},
+        {"&o200000%", Kind::TypeMismatch, 0},
+        {"&200000%", Kind::TypeMismatch, 0},
+        {"&HFFFFFFFFFFFFFFFFFFFFFFFF%", Kind::TypeMismatch, 0},
+        {"&H8000%", Kind::Value, -32768},
         {"1E1%", Kind::TypeMismatch, 0},
         // A point or an exponent never fits an integer suffix, however large.
         {"1E7%", Kind::TypeMismatch, 0},

@@ -90,6 +90,49 @@ char32_t glyphFor(char32_t c, GlyphSet glyphs)
     return U'?';
 }
 
+std::optional<char> alternateFor(char32_t c, const Capabilities& caps)
+{
+    if (caps.glyphs != GlyphSet::Ascii || caps.enterAlternateSet.empty()) return std::nullopt;
+    // VT100's names, best first; double lines are drawn single, as curses
+    // draws them without UTF-8.
+    std::string_view names;
+    switch (c) {
+    case U'─': case U'═': names = "q"; break;
+    case U'│': case U'║': names = "x"; break;
+    case U'┌': case U'╔': case U'╓': case U'╒': names = "l"; break;
+    case U'┐': case U'╗': case U'╖': case U'╕': names = "k"; break;
+    case U'└': case U'╚': case U'╙': case U'╘': names = "m"; break;
+    case U'┘': case U'╝': case U'╜': case U'╛': names = "j"; break;
+    case U'├': case U'╠': case U'╟': case U'╞': names = "t"; break;
+    case U'┤': case U'╣': case U'╢': case U'╡': names = "u"; break;
+    case U'┬': case U'╦': case U'╥': case U'╤': names = "w"; break;
+    case U'┴': case U'╩': case U'╨': case U'╧': names = "v"; break;
+    case U'┼': case U'╬': case U'╫': case U'╪': names = "n"; break;
+    // The solid block, or the checkerboard where the set has none (xterm's).
+    case U'█': names = "0a"; break;
+    case U'▓': case U'▒': case U'░': names = "a"; break;
+    // The half blocks as the set's top and bottom scan lines.
+    case U'▀': names = "o"; break;
+    case U'▄': names = "s"; break;
+    case U'°': names = "f"; break;
+    case U'±': names = "g"; break;
+    case U'·': case U'∙': names = "~"; break;
+    case U'≤': names = "y"; break;
+    case U'≥': names = "z"; break;
+    case U'π': names = "{"; break;
+    case U'£': names = "}"; break;
+    case U'♦': case U'◆': names = "`"; break;
+    case U'←': names = ","; break;
+    case U'→': names = "+"; break;
+    case U'↑': names = "-"; break;
+    case U'↓': names = "."; break;
+    default: return std::nullopt;
+    }
+    for (const char name : names)
+        if (const char shown = caps.alternateSet[static_cast<unsigned char>(name)]) return shown;
+    return std::nullopt;
+}
+
 int nearestPcColour(Rgb rgb)
 {
     auto sq = [](int d) { return d * d; };

@@ -35,6 +35,12 @@ struct Capabilities {
     std::string blockCursor, underlineCursor, defaultCursor;  // cursor shapes
     std::string bold;                                         // for bright foregrounds in Eight
     std::string underline, noUnderline;                       // blinking text shown steadily
+    // The line-drawing set, for glyphs without UTF-8: what makes it ready
+    // (once, at start), enters it and leaves it; and by each VT100 name
+    // (terminfo's acsc) the character the terminal shows it with, 0 for
+    // none. Empty: the terminal has none, and ASCII stands in.
+    std::string enableAlternate, enterAlternateSet, leaveAlternateSet;
+    std::array<char, 128> alternateSet{};
     // Cursor positions: row 1-25, column 1-80.
     std::array<std::string, Screen::rows * Screen::columns> cursorAt;
     // Moves the cursor right by n (1-79), [0] unused; empty when it cannot.
@@ -76,6 +82,10 @@ TerminalDescription describeTerminal(const char* term, const char* colorterm);
 char32_t quadrantChar(unsigned mask);
 // The character to write for `c` with the given glyphs.
 char32_t glyphFor(char32_t c, GlyphSet glyphs);
+// The character of the line-drawing set that shows `c` (boxes single and
+// double, blocks and shades, a few signs) on a terminal without UTF-8, as
+// curses draws them; nullopt when it has none for `c`.
+std::optional<char> alternateFor(char32_t c, const Capabilities& caps);
 
 // The PC colour (0-15) nearest to `rgb`, and its number on a terminal.
 int nearestPcColour(Rgb rgb);

@@ -14,6 +14,14 @@ bool FrameWriter::write(std::string_view bytes)
     return flush();
 }
 
+bool FrameWriter::ring()
+{
+    if (bellAt_ != std::string::npos && bellAt_ >= done_ && !takenAgain()) return true;
+    const bool ok = write("\a");
+    if (busy()) bellAt_ = pending_.size() - 1;
+    return ok;
+}
+
 bool FrameWriter::flush()
 {
     // No give-back or take comes between the look at `takes` and the write,
@@ -48,6 +56,7 @@ void FrameWriter::discard()
 {
     pending_.clear();
     done_ = 0;
+    bellAt_ = std::string::npos;
     *link_.midFrame = 0;
 }
 

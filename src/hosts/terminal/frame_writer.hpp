@@ -20,6 +20,9 @@ public:
 
     // Hands over bytes; false when the terminal has refused them for good.
     bool write(std::string_view bytes);
+    // Hands over a bell, unless one already waits: a terminal that does not
+    // read gets one bell for however many rang meanwhile.
+    bool ring();
     // Sends what it can without waiting; false on an error other than
     // "would block".
     bool flush();
@@ -36,6 +39,7 @@ private:
     FrameLink link_;
     std::string pending_;
     std::size_t done_ = 0;
+    std::size_t bellAt_ = std::string::npos;  // where in pending_ the last bell is
     std::sig_atomic_t takes_ = 0;  // *link_.takes when the frame began
 };
 

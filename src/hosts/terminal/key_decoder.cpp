@@ -21,20 +21,22 @@ struct Match {
     bool skipRest = false; // an over-long sequence: drop up to its final byte
     std::optional<TerminalReply> reply;
     std::optional<TerminalReply::Kind> string; // a control string begins after `used`
+    bool eightBitString = false;                // begun by an 8-bit introducer
 };
 
-Match needMore() { return Match{false, 0, {}, false, false, {}, {}}; }
+Match needMore() { return Match{false, 0, {}, false, false, {}, {}, false}; }
 Match take(std::size_t used, Key key = {})
 {
     const bool press = !key.empty();
-    return Match{true, used, std::move(key), press, false, {}, {}};
+    return Match{true, used, std::move(key), press, false, {}, {}, false};
 }
 // A press that may give no key (an empty one).
 Match pressed(std::size_t used, std::optional<Key> key)
 {
     if (!key) return take(used);
-    return Match{true, used, std::move(*key), true, false, {}, {}};
+    return Match{true, used, std::move(*key), true, false, {}, {}, false};
 }
+Match skipToFinal(std::size_t used) { return Match{true, used, {}, false, true, {}, {}, false}; }
 
 // Modifier bits of the xterm parameter (value - 1).
 constexpr int shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
@@ -415,47 +417,54 @@ bool isIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
 // A sequence that is no key: the terminal's reply (or a key we do not know).
-Match reply(std::size_t used, std::string_view b)
+Match reply(std::size_t used, std::string_view b, std::size_t intro)
 {
     Match m = take(used);
-    m.reply = TerminalReply{TerminalReply::Kind::Csi, std::string(b.substr(2, used - 2))};
+    m.reply = TerminalReply{TerminalReply::Kind::Csi, std::string(b.substr(intro, used - intro))};
     return m;
 }
 
-// ESC [ ... : `b` starts with the two introducer bytes.
-Match matchCsi(std::string_view b, bool settled)
+// ESC [ ... (`intro` 2) or the 8-bit CSI ... (`intro` 1), which a terminal
+// sends only as a reply: it makes no key.
+Match matchCsi(std::string_view b, bool settled, std::size_t intro = 2)
 {
-    if (b.size() == 2) return settled ? take(2) : needMore();
+    const bool eightBit = intro == 1;
+    if (b.size() == intro) return settled ? take(intro) : needMore();
+    // A legacy mouse report: M and three bytes of button, column and row.
+    if (b[intro] == 'M') {
+        if (b.size() < intro + 4) return settled ? take(b.size()) : needMore();
+        return take(intro + 4);
+    }
     // The Linux console's F1 to F5: ESC [ [ A to E.
-    if (b[2] == '[') {
+    if (!eightBit && b[2] == '[') {
         if (b.size() == 3) return settled ? take(3) : needMore();
         const auto x = static_cast<unsigned char>(b[3]);
         if (x >= 'A' && x <= 'E') return take(4, functionKey(x - 'A' + 1));
         return (x >= 0x20 && x <= 0x7E) ? take(4) : take(3);
     }
     bool intermediates = false;
-    for (std::size_t j = 2; j < b.size(); ++j) {
+    for (std::size_t j = intro; j < b.size(); ++j) {
         const auto x = static_cast<unsigned char>(b[j]);
-        if (j >= longestSequence) return Match{true, j, {}, false, true, {}, {}};
+        if (j >= longestSequence) return skipToFinal(j);
         if (isParameterByte(x) && !intermediates) continue;
         // rxvt ends Shift with an editing key in "$" (a reply may have "$"
         // as an intermediate byte before its final one).
-        if (x == '$' && !intermediates && j > 2 && (j + 1 == b.size() || !isFinalByte(static_cast<unsigned char>(b[j + 1])))) {
+        if (!eightBit && x == '$' && !intermediates && j > 2 && (j + 1 == b.size() || !isFinalByte(static_cast<unsigned char>(b[j + 1])))) {
             if (j + 1 == b.size() && !settled) return needMore();
             const auto k = decodeCsi(b.substr(2, j - 2), '$');
-            return k ? pressed(j + 1, k) : reply(j + 1, b);
+            return k ? pressed(j + 1, k) : reply(j + 1, b, intro);
         }
         if (isIntermediateByte(x)) {
             intermediates = true;
             continue;
         }
         if (isFinalByte(x)) {
-            if (intermediates) return reply(j + 1, b);
+            if (intermediates || eightBit) return reply(j + 1, b, intro);
             const std::string_view params = b.substr(2, j - 2);
             // Private parameters (mouse, replies) are no keys.
-            if (!params.empty() && !(params[0] >= '0' && params[0] <= ';')) return reply(j + 1, b);
+            if (!params.empty() && !(params[0] >= '0' && params[0] <= ';')) return reply(j + 1, b, intro);
             const auto k = decodeCsi(params, static_cast<char>(x));
-            return k ? pressed(j + 1, k) : reply(j + 1, b);
+            return k ? pressed(j + 1, k) : reply(j + 1, b, intro);
         }
         // Not part of a sequence: drop what came before, read this afresh.
         return take(j);
@@ -469,7 +478,7 @@ Match matchSs3(std::string_view b, bool settled)
     if (b.size() == 2) return settled ? take(2, extendedKey(letterScanCode('O'))) : needMore();
     for (std::size_t j = 2; j < b.size(); ++j) {
         const auto x = static_cast<unsigned char>(b[j]);
-        if (j >= longestSequence) return Match{true, j, {}, false, true, {}, {}};
+        if (j >= longestSequence) return skipToFinal(j);
         if (isParameterByte(x)) continue;
         if (isFinalByte(x)) return take(j + 1, decodeSs3(b.substr(2, j - 2), static_cast<char>(x)));
         return take(j);
@@ -487,6 +496,27 @@ std::optional<TerminalReply::Kind> stringKind(unsigned char introducer)
     case 'X': return TerminalReply::Kind::Sos;
     default: return std::nullopt;
     }
+}
+
+// The 8-bit introducers, bytes that UTF-8 never begins a character with
+// (a stray one inside a character is taken with it): replies, never keys.
+Match matchEightBit(std::string_view b, bool settled)
+{
+    const auto first = static_cast<unsigned char>(b[0]);
+    if (first == 0x9b) return matchCsi(b, settled, 1);
+    // DCS, SOS, OSC, PM and APC, as ESC with the byte 0x40 below.
+    if (const auto kind = stringKind(static_cast<unsigned char>(first - 0x40))) {
+        Match m = take(1);
+        m.string = kind;
+        m.eightBitString = true;
+        return m;
+    }
+    // SS3 with its final byte.
+    if (first == 0x8f) {
+        if (b.size() == 1) return settled ? take(1) : needMore();
+        return take(isFinalByte(static_cast<unsigned char>(b[1])) ? 2 : 1);
+    }
+    return take(1);
 }
 
 Match matchEscape(std::string_view b, bool settled)
@@ -577,6 +607,7 @@ Match matchOne(std::string_view b, bool settled)
     const auto first = static_cast<unsigned char>(b[0]);
     if (first == 27) return matchEscape(b, settled);
     if (first < 0x80) return take(1, controlOrCharacter(first));
+    if (first < 0xC0) return matchEightBit(b, settled);
     return matchUtf8(b, settled);
 }
 
@@ -589,6 +620,23 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
 }
 
 void KeyDecoder::timePassed(std::vector<Key>& out) { drain(true, out); }
+
+std::chrono::milliseconds KeyDecoder::patience() const
+{
+    if (inString_ || skippingSequence_) return replyTimeout;
+    if (held_.empty()) return escTimeout;
+    const auto first = static_cast<unsigned char>(held_[0]);
+    if (first >= 0x80 && first < 0xC0) return replyTimeout;  // an 8-bit introducer
+    if (first != 27) return escTimeout;                      // a character cut short
+    if (held_.size() == 1) return expecting_ ? replyTimeout : escTimeout;
+    switch (held_[1]) {
+    // A reply under way, or Alt with a sign, which gives no key anyway.
+    case '[': case '_': case ']': case '^': return replyTimeout;
+    // Also Alt+P, Alt+X and Esc twice, which are keys.
+    case 'P': case 'X': case '\x1b': return expecting_ ? replyTimeout : escTimeout;
+    default: return escTimeout;
+    }
+}
 
 void KeyDecoder::addReply(TerminalReply::Kind kind, std::string text)
 {
@@ -606,6 +654,11 @@ bool KeyDecoder::consumeString(std::string_view all, std::size_t& pos, bool sett
     };
     while (pos < all.size()) {
         const auto x = static_cast<unsigned char>(all[pos]);
+        if (x == 0x9c && eightBitString_) {
+            ++pos;
+            end(true);
+            return true;
+        }
         if (x == 27) {
             if (pos + 1 == all.size()) {
                 if (!settled) return false;
@@ -673,6 +726,7 @@ void KeyDecoder::drain(bool settled, std::vector<Key>& out)
         skippingSequence_ = m.skipRest;
         if (m.string) {
             inString_ = true;
+            eightBitString_ = m.eightBitString;
             stringKind_ = *m.string;
             string_.clear();
             stringTooLong_ = false;
@@ -680,6 +734,14 @@ void KeyDecoder::drain(bool settled, std::vector<Key>& out)
         pos += m.used;
     }
     held_.erase(0, pos);
+    // A string or an over-long sequence whose rest never came.
+    if (settled && held_.empty()) {
+        if (inString_) {
+            string_.clear();
+            inString_ = false;
+        }
+        skippingSequence_ = false;
+    }
 }
 
 } // namespace acidbase::terminal

@@ -25,16 +25,30 @@ struct TerminalReply {
 // console sequences of the function and cursor keys, and the kitty keyboard
 // protocol's reports. Pure: bytes in, keys out. A lone Esc cannot be told from
 // the start of a sequence until a moment passes without more bytes; the
-// caller says so with timePassed(). Bytes that make no known key are dropped,
-// never guessed at; the terminal's replies (control strings and sequences
-// that are no keys) are swallowed whole and kept for takeReplies().
+// caller says so with timePassed() once patience() has passed since the last
+// byte. Bytes that make no known key are dropped, never guessed at; the
+// terminal's replies (control strings and sequences that are no keys) are
+// swallowed whole and kept for takeReplies(). Legacy mouse reports
+// (ESC [ M and three bytes) and sequences and strings begun by an 8-bit
+// introducer (CSI 0x9b, DCS 0x90, OSC 0x9d, ...; bytes that UTF-8 never
+// begins a character with) are swallowed too, and make no key.
 //
 // A key that went down but gives no key (Shift alone, as the kitty protocol
 // reports it) comes out as an empty Key.
+//
+// Esc alone and a reply told apart: a terminal sends a key's sequence in one
+// write, but a slow link may deliver a reply a byte at a time. Bytes that
+// can only be a reply under way (ESC [ and more, a control string, an 8-bit
+// introducer) wait up to replyTimeout for their next byte. Esc alone waits
+// escTimeout, so it is a key at once; only while the caller awaits replies
+// (expectReplies), when the Esc may be a reply's first byte, does it wait
+// replyTimeout too.
 class KeyDecoder {
 public:
-    // How long to wait after Esc (or an unfinished sequence) for the rest.
+    // How long to wait after Esc (or an unfinished key) for the rest.
     static constexpr std::chrono::milliseconds escTimeout{50};
+    // How long a reply under way waits for its next byte.
+    static constexpr std::chrono::milliseconds replyTimeout{1000};
     // Longer than any key sequence or reply; what runs on is dropped.
     static constexpr std::size_t longestSequence = 128;
     // The most of a control string kept; a longer one is still swallowed to
@@ -48,8 +62,12 @@ public:
     // No byte came for escTimeout: what is held is settled (Esc alone is the
     // Esc key; an unfinished sequence or character is dropped).
     void timePassed(std::vector<Key>& out);
-    // Bytes are held that may begin a longer key.
-    bool waiting() const { return !held_.empty(); }
+    // Bytes are held that may begin a longer key or reply.
+    bool waiting() const { return !held_.empty() || inString_ || skippingSequence_; }
+    // How long after the last byte timePassed() is due, while waiting().
+    std::chrono::milliseconds patience() const;
+    // The caller has asked the terminal something and awaits its replies.
+    void expectReplies(bool expecting) { expecting_ = expecting; }
     // The replies completed since the last call, oldest first.
     std::vector<TerminalReply> takeReplies() { return std::exchange(replies_, {}); }
 
@@ -65,6 +83,8 @@ private:
     bool skippingSequence_ = false;
     // Inside a control string of this kind.
     bool inString_ = false;
+    bool eightBitString_ = false;  // begun by an 8-bit introducer: 0x9c ends it too
+    bool expecting_ = false;
     TerminalReply::Kind stringKind_ = TerminalReply::Kind::Apc;
     std::string string_;
     bool stringTooLong_ = false;

@@ -1,6 +1,7 @@
 #include "hosts/terminal/pixel_pictures.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <string_view>
 
 #include "hosts/picture/picture.hpp"
@@ -169,13 +170,15 @@ void KittyPicture::setCellSize(int width, int height)
 
 std::string KittyPicture::update(const IndexedPicture& picture)
 {
-    if (shown_ && picture == sent_) return {};
+    asked_ = false;
+    if (shown_ && picture == sent_ && !resend_) return {};
+    resend_ = false;
     const PixelFit fit = fitPicture(cellWidth_, cellHeight_, Screen::columns, Screen::rows);
     if (!fit.believed) return {};
     const int zoom = std::max(fit.zoom, 1);
     std::string out = "\x1b" "7";
     bool compressed = false;
-    if (!shown_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size()) {
+    if (!shown_ || whole_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size()) {
         // The whole picture, placed at the top left cell; the cursor stays.
         const auto data = pack(rgbOf(picture, picture::wholePicture, zoom), compressed);
         out += "\x1b[1;1H";
@@ -203,9 +206,11 @@ std::string KittyPicture::update(const IndexedPicture& picture)
         number(keys, r.h * zoom);
         keys += ",f=24,X=1";
         if (compressed) keys += ",o=z";
-        keys += ",q=2";
+        // Replies stay off, but for the edit whose answer is asked for.
+        asked_ = std::exchange(askNext_, false);
+        if (!asked_) keys += ",q=2";
         // The frame edit's later chunks say again what they are.
-        kittyCommand(out, keys, data, "a=f,r=1,q=2,");
+        kittyCommand(out, keys, data, asked_ ? "a=f,r=1," : "a=f,r=1,q=2,");
     }
     out += "\x1b" "8";
     sent_ = picture;
@@ -366,8 +371,28 @@ std::string PixelScreen::leave(ScreenMode mode, std::string_view clearScreen)
     return {};
 }
 
+void PixelScreen::editAnswered(bool ok)
+{
+    if (edits_ != EditCheck::Asked) return;
+    if (ok) {
+        edits_ = EditCheck::Work;
+        return;
+    }
+    editsFail();
+}
+
+void PixelScreen::editsFail()
+{
+    // What was sent as edits may not show: the page again, whole, and every
+    // change after it.
+    edits_ = EditCheck::Fail;
+    kitty_.sendWhole();
+    haveVersion_ = false;
+}
+
 std::string PixelScreen::update(const Screen& screen, Nanos now)
 {
+    if (edits_ == EditCheck::Asked && now >= answerDue_) editsFail();
     if (!drawsPixels(screen.mode())) return {};
     if (haveVersion_ && screen.version() == version_) return {};
     // The budget fills at its rate up to a burst; a frame may take it below
@@ -384,7 +409,12 @@ std::string PixelScreen::update(const Screen& screen, Nanos now)
     }
     due_ = forever;
     const IndexedPicture picture = indexedPicture(screen);
+    if (edits_ == EditCheck::Unchecked) kitty_.askAboutNextEdit();
     std::string out = method_ == PixelMethod::Kitty ? kitty_.update(picture) : sixel_.update(picture);
+    if (kitty_.asked()) {
+        edits_ = EditCheck::Asked;
+        answerDue_ = now + editAnswerTime;
+    }
     tokens_ -= static_cast<double>(out.size());
     version_ = screen.version();
     haveVersion_ = true;

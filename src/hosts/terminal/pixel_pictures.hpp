@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -44,8 +45,9 @@ IndexedPicture indexedPicture(const Screen& screen);
 
 // Pixel pictures by the kitty graphics protocol: one image over the 80x25
 // cell area, sent whole once and then as the rectangle that changed (an edit
-// of its frame), with the terminal's replies turned off. Pure: returns the
-// bytes to write, which leave the cursor where it was.
+// of its frame), with the terminal's replies turned off but for an edit
+// whose answer is asked for. Pure: returns the bytes to write, which leave
+// the cursor where it was.
 class KittyPicture {
 public:
     static constexpr int imageId = 4242;
@@ -60,10 +62,19 @@ public:
     // The terminal may have lost the picture: the next update sends it all.
     void invalidate() { shown_ = false; }
     bool shown() const { return shown_; }
+    // The next frame edit asks the terminal to answer (OK or an error).
+    void askAboutNextEdit() { askNext_ = true; }
+    // The last update sent that edit.
+    bool asked() const { return asked_; }
+    // The terminal does not do frame edits: the picture again, whole, and
+    // every change after it.
+    void sendWhole() { whole_ = resend_ = true; }
 
 private:
     int cellWidth_ = 0, cellHeight_ = 0;
     bool shown_ = false;
+    bool askNext_ = false, asked_ = false;
+    bool whole_ = false, resend_ = false;
     IndexedPicture sent_;
 };
 
@@ -125,13 +136,26 @@ public:
     // `screen` as pixels. A frame over the budget is put off: nothing is
     // written, and dueAt() says when to try again.
     std::string update(const Screen& screen, Nanos now);
-    // When a put-off frame may go; forever when none waits.
-    Nanos dueAt() const { return due_; }
+    // When a put-off frame may go, or an edit's answer is due; forever when
+    // neither.
+    Nanos dueAt() const { return std::min(due_, awaitingAnswer() ? answerDue_ : forever); }
     // What to write on the way out (a kitty picture is deleted).
     std::string remove();
 
+    // Frame edits are checked once a run: the first asks the terminal to
+    // answer, and one that does not answer OK within editAnswerTime (a
+    // terminal that knows the pictures but not their edits) gets every
+    // change after as the whole picture. A check's deadline is in dueAt().
+    static constexpr Nanos editAnswerTime = std::chrono::seconds(1);
+    // An answer to the checked edit is awaited.
+    bool awaitingAnswer() const { return edits_ == EditCheck::Asked; }
+    // The terminal's answer to it; one that comes too late counts for nothing.
+    void editAnswered(bool ok);
+
 private:
     bool fits() const;
+    void editsFail();
+    enum class EditCheck { Unchecked, Asked, Work, Fail };
 
     PixelMethod method_;
     int columns_ = Screen::columns, rows_ = Screen::rows;
@@ -145,6 +169,8 @@ private:
     Nanos lastRefill_{0};
     Nanos due_ = forever;
     bool cleared_ = false;
+    EditCheck edits_ = EditCheck::Unchecked;
+    Nanos answerDue_ = forever;
 };
 
 // Standard base64 of `bytes`.

@@ -93,6 +93,7 @@ public:
         if (gone_) return status();
         readInput();
         settleEscape(now());
+        readLateReplies();
         serviceSignals();
         into.insert(into.end(), std::make_move_iterator(ready_.begin()), std::make_move_iterator(ready_.end()));
         ready_.clear();
@@ -109,7 +110,7 @@ public:
             if (t >= deadline) return status();
             Nanos wakeAt = std::min(deadline, keepUpSound(t, deadline));
             if (blinking()) wakeAt = std::min(wakeAt, picture::nextBlinkTurn(t));
-            if (decoder_.waiting()) wakeAt = std::min(wakeAt, lastInput_ + KeyDecoder::escTimeout);
+            if (decoder_.waiting()) wakeAt = std::min(wakeAt, settleDue(t));
             if (pixels_) wakeAt = std::min(wakeAt, pixels_->dueAt());
             const int timeout = pollTimeout(t, wakeAt);
             // The terminal's output is watched only while a frame waits for it.
@@ -142,6 +143,7 @@ public:
                 }
             }
             settleEscape(now());
+            readLateReplies();
             if (!ready_.empty()) return status();
             if (blinking() && blinkVisible(now()) != paintedBlinkVisible_) repaint();
             // A pixel frame put off to keep within the budget.
@@ -168,7 +170,7 @@ public:
 
     void bell() override
     {
-        if (session::taken()) send("\a");
+        if (session::taken() && !writer_.ring()) painter_.invalidate();
     }
 
     void attachSpeaker(Speaker& speaker) override
@@ -229,8 +231,11 @@ private:
     void askTerminal()
     {
         if (!session::taken()) return;
+        const Environment env{std::getenv("ACIDBASE_GRAPHICS"), std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")};
         const Nanos start = now();
-        send(probeQuery);
+        send(probeQueryFor(env));
+        probePending_ = true;
+        probeAskedAt_ = start;
         Abilities found;
         bool ended = false;
         int emptyReads = 0;
@@ -241,7 +246,7 @@ private:
             const Nanos end = start + probeTimeout;
             if (t >= end) break;
             // Esc alone typed meanwhile is settled on time too.
-            const Nanos wake = decoder_.waiting() ? std::min(end, lastInput_ + KeyDecoder::escTimeout) : end;
+            const Nanos wake = decoder_.waiting() ? std::min(end, settleDue(t)) : end;
             const int ms = pollTimeout(t, wake);
             std::array<pollfd, 2> fds{{{session::input(), POLLIN, 0}, {writer_.busy() ? session::output() : -1, POLLOUT, 0}}};
             const int n = ::poll(fds.data(), fds.size(), ms);
@@ -250,8 +255,8 @@ private:
             if (n > 0 && (fds[0].revents & POLLIN) && readInput() == 0 && ++emptyReads >= 3) break;
             for (const TerminalReply& r : decoder_.takeReplies()) ended = readReply(r, found) || ended;
         }
+        probePending_ = !ended;
         abilities_ = found;
-        const Environment env{std::getenv("ACIDBASE_GRAPHICS"), std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")};
         const Graphics method = chooseGraphics(found, env);
         if (method != Graphics::Cells) {
             pixels_.emplace(method == Graphics::Kitty ? PixelMethod::Kitty : PixelMethod::Sixel);
@@ -331,9 +336,44 @@ private:
         return total;
     }
 
+    // Replies are awaited: the start's, until the sentinel's comes (within
+    // a bound, for a terminal that never sends it), or an answer to a
+    // picture's edit.
+    bool awaitingReplies(Nanos t) const
+    {
+        const bool probing = probePending_ && t < std::max(probeAskedAt_, lastInput_) + KeyDecoder::replyTimeout;
+        return probing || (pixels_ && pixels_->awaitingAnswer());
+    }
+
+    // When what the decoder holds is settled: a moment after the last byte,
+    // longer for a reply under way.
+    Nanos settleDue(Nanos t)
+    {
+        decoder_.expectReplies(awaitingReplies(t));
+        return lastInput_ + decoder_.patience();
+    }
+
     void settleEscape(Nanos t)
     {
-        if (decoder_.waiting() && t >= lastInput_ + KeyDecoder::escTimeout) decoder_.timePassed(ready_);
+        if (decoder_.waiting() && t >= settleDue(t)) decoder_.timePassed(ready_);
+    }
+
+    // Replies that come after the start's wait: the sentinel's, which ends
+    // the waiting for them, and the answer to a picture's checked edit.
+    void readLateReplies()
+    {
+        bool whole = false;
+        for (const TerminalReply& r : decoder_.takeReplies()) {
+            Abilities late;
+            if (readReply(r, late)) probePending_ = false;
+            if (!pixels_) continue;
+            if (const std::optional<bool> ok = graphicsAnswer(r, KittyPicture::imageId)) {
+                pixels_->editAnswered(*ok);
+                whole = whole || !*ok;
+            }
+        }
+        // Edits do not show: the page again, whole.
+        if (whole) repaint();
     }
 
 public:
@@ -360,6 +400,8 @@ private:
     // What the terminal announced, and the graphics pages as pixels when it
     // can show them.
     Abilities abilities_;
+    bool probePending_ = false;  // the sentinel's reply has not come yet
+    Nanos probeAskedAt_{0};
     std::optional<PixelScreen> pixels_;
     // The screen last presented: the console's, which outlives every call
     // into the host that paints.

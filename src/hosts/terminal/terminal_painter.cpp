@@ -181,6 +181,7 @@ void Painter::invalidate()
 {
     clearFirst_ = true;
     requestShown_ = false;
+    alternateSet_.reset();
     cursorVisible_.reset();
     shape_.reset();
 }
@@ -191,6 +192,27 @@ void Painter::forgetAttributes()
     bg_.reset();
     bold_ = false;
     underline_ = false;
+    // Resetting the attributes leaves the line-drawing set where the entry's
+    // sgr0 says so (xterm's, the Linux console's and VT100's do).
+    if (!caps_.leaveAlternateSet.empty() && caps_.resetAttributes.find(caps_.leaveAlternateSet) != std::string::npos) alternateSet_ = false;
+}
+
+void Painter::setAlternateSet(std::string& out, bool on)
+{
+    if (alternateSet_ == on || caps_.enterAlternateSet.empty()) return;
+    out += on ? caps_.enterAlternateSet : caps_.leaveAlternateSet;
+    alternateSet_ = on;
+}
+
+void Painter::putGlyph(std::string& out, char32_t c)
+{
+    const std::optional<char> drawn = alternateFor(c, caps_);
+    setAlternateSet(out, drawn.has_value());
+    if (drawn) {
+        out += *drawn;
+    } else {
+        appendUtf8(out, glyphFor(c, caps_.glyphs));
+    }
 }
 
 void Painter::setUnderline(std::string& out, bool on)
@@ -313,6 +335,7 @@ void Painter::paintRequest(std::string& out)
     out += caps_.resetAttributes;
     out += caps_.clearScreen;
     forgetAttributes();
+    setAlternateSet(out, false);
     if (cursorVisible_ != false && !caps_.hideCursor.empty()) {
         out += caps_.hideCursor;
         cursorVisible_ = false;
@@ -369,6 +392,9 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
         return out;
     }
     if (clearFirst_) {
+        // The line-drawing set made ready, as the terminal may have been
+        // taken afresh.
+        out += caps_.enableAlternate;
         out += caps_.resetAttributes;
         out += caps_.clearScreen;
         forgetAttributes();
@@ -409,7 +435,7 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
                     same = s && inForce(*s);
                 }
                 if (same) {
-                    for (int k = atColumn_; k < c; ++k) appendUtf8(out, glyphFor(shown_[indexOf(r, k)]->ch, caps_.glyphs));
+                    for (int k = atColumn_; k < c; ++k) putGlyph(out, shown_[indexOf(r, k)]->ch);
                     atColumn_ = c;
                 }
             }
@@ -419,13 +445,15 @@ std::string Painter::paint(const Picture& picture, bool blinkVisible)
             setUnderline(out, want.underline);
             setColours(out, want.fg, want.bg);
             setUnderline(out, want.underline);
-            appendUtf8(out, glyphFor(want.ch, caps_.glyphs));
+            putGlyph(out, want.ch);
             shown_[i] = want;
             // Past the last column the terminal's cursor is in no known place.
             atColumn_ = c < Screen::columns ? c + 1 : 0;
             if (atColumn_ == 0) atRow_ = 0;
         }
     }
+    // No frame leaves the line-drawing set in use.
+    setAlternateSet(out, false);
     paintCursor(out, picture.cursor);
     return out;
 }

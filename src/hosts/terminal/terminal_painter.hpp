@@ -89,6 +89,9 @@ private:
     void forgetAttributes();
     void paintRequest(std::string& out);
     void paintCursor(std::string& out, const CursorLook& cursor);
+    // Writes a character, from the line-drawing set where it is drawn so.
+    void putGlyph(std::string& out, char32_t c);
+    void setAlternateSet(std::string& out, bool on);
 
     Capabilities caps_;
     int columns_ = Screen::columns, rows_ = Screen::rows;
@@ -102,6 +105,7 @@ private:
     std::optional<int> fg_, bg_;
     bool bold_ = false;
     bool underline_ = false;
+    std::optional<bool> alternateSet_;  // the line-drawing set is in use; not known at first
     std::optional<bool> cursorVisible_;
     std::optional<CursorShape> shape_;
 };

@@ -32,17 +32,19 @@ bool allDigits(std::string_view s)
     return true;
 }
 
-// "Gi=31;OK": the graphics reply to our query's image number.
-bool graphicsOk(std::string_view text)
+// "Gi=<id>[,...];<message>": the message of a graphics answer about image
+// `id`, or nullopt.
+std::optional<std::string_view> graphicsMessage(std::string_view text, int id)
 {
-    if (text.empty() || text[0] != 'G') return false;
+    if (text.empty() || text[0] != 'G') return std::nullopt;
     const std::size_t semi = text.find(';');
-    if (semi == std::string_view::npos || text.substr(semi + 1) != "OK") return false;
+    if (semi == std::string_view::npos) return std::nullopt;
+    const std::string wanted = "i=" + std::to_string(id);
     std::string_view keys = text.substr(1, semi - 1);
     for (;;) {
         const std::size_t comma = keys.find(',');
-        if (keys.substr(0, comma) == "i=31") return true;
-        if (comma == std::string_view::npos) return false;
+        if (keys.substr(0, comma) == wanted) return text.substr(semi + 1);
+        if (comma == std::string_view::npos) return std::nullopt;
         keys.remove_prefix(comma + 1);
     }
 }
@@ -57,7 +59,7 @@ bool readReply(const TerminalReply& reply, Abilities& into)
 {
     const std::string_view t = reply.text;
     if (reply.kind == TerminalReply::Kind::Apc) {
-        if (graphicsOk(t)) into.kittyGraphics = true;
+        if (graphicsAnswer(reply, 31) == true) into.kittyGraphics = true;
         return false;
     }
     if (reply.kind != TerminalReply::Kind::Csi || t.empty()) return false;
@@ -87,6 +89,14 @@ bool readReply(const TerminalReply& reply, Abilities& into)
     return false;
 }
 
+std::optional<bool> graphicsAnswer(const TerminalReply& reply, int id)
+{
+    if (reply.kind != TerminalReply::Kind::Apc) return std::nullopt;
+    const auto message = graphicsMessage(reply.text, id);
+    if (!message) return std::nullopt;
+    return *message == "OK";
+}
+
 std::optional<Graphics> graphicsOverride(const char* value)
 {
     if (equals(value, "kitty")) return Graphics::Kitty;
@@ -98,6 +108,17 @@ std::optional<Graphics> graphicsOverride(const char* value)
 bool insideMultiplexer(const Environment& env)
 {
     return (env.tmux && *env.tmux) || (env.sty && *env.sty) || startsWith(env.term, "screen") || startsWith(env.term, "tmux");
+}
+
+std::string probeQueryFor(const Environment& env)
+{
+    const std::optional<Graphics> forced = graphicsOverride(env.graphics);
+    const bool cellsOnly = forced ? *forced == Graphics::Cells : insideMultiplexer(env);
+    std::string q = "\x1b[?u";
+    if (!forced && !cellsOnly) q += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (!cellsOnly) q += "\x1b[16t";
+    q += "\x1b[c";
+    return q;
 }
 
 Graphics chooseGraphics(const Abilities& abilities, const Environment& env)

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "hosts/terminal/key_decoder.hpp"
@@ -15,18 +16,15 @@ struct Abilities {
     int cellWidth = 0, cellHeight = 0;  // pixels of a cell; 0 when unknown
 };
 
-// The questions, in one write: keyboard flags, a graphics query for a 1x1
-// image that is never stored, the cell size in pixels, and last the device
-// attributes, which every terminal answers, as the sentinel.
-inline constexpr std::string_view probeQuery = "\x1b[?u"
-                                               "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-                                               "\x1b[16t"
-                                               "\x1b[c";
 // How long to wait for the sentinel's reply before taking silence for "nothing".
 inline constexpr auto probeTimeout = std::chrono::milliseconds(500);
 
 // Reads one reply into `into`; true when it is the sentinel's (the end).
 bool readReply(const TerminalReply& reply, Abilities& into);
+// A kitty graphics answer about image `id`: true for OK, false for an
+// error; nullopt when the reply is none.
+std::optional<bool> graphicsAnswer(const TerminalReply& reply, int id);
+
 
 enum class Graphics { Cells, Kitty, Sixel };
 
@@ -41,6 +39,14 @@ struct Environment {
     const char* term = nullptr;      // TERM
 };
 Graphics chooseGraphics(const Abilities& abilities, const Environment& env);
+
+// The questions, in one write: keyboard flags, a graphics query for a 1x1
+// image that is never stored, the cell size in pixels, and last the device
+// attributes, which every terminal answers, as the sentinel. The graphics
+// query only where its answer decides the method, and never inside a
+// multiplexer (tmux shows and keeps a string it does not know as the pane's
+// title); the cell size only where pictures may be drawn.
+std::string probeQueryFor(const Environment& env);
 // The override alone, when it names a method.
 std::optional<Graphics> graphicsOverride(const char* value);
 bool insideMultiplexer(const Environment& env);

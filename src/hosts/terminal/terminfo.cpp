@@ -132,6 +132,18 @@ TerminalDescription describeTerminal(const char* term, const char* colorterm)
     // The Linux console's fonts have the half blocks but not the quadrants.
     const bool linuxConsole = std::strncmp(term, "linux", 5) == 0;
     c.glyphs = !localeIsUtf8() ? GlyphSet::Ascii : linuxConsole ? GlyphSet::HalfBlocks : GlyphSet::Unicode;
+    // Without UTF-8 the boxes and blocks come from the line-drawing set, as
+    // curses takes them: acsc pairs each VT100 name with the terminal's own.
+    const char* pairs = stringCapability("acsc");
+    if (c.glyphs == GlyphSet::Ascii && pairs && stringCapability("smacs") && stringCapability("rmacs")) {
+        c.enableAlternate = plain("enacs");
+        c.enterAlternateSet = plain("smacs");
+        c.leaveAlternateSet = plain("rmacs");
+        for (const char* p = pairs; p[0] && p[1]; p += 2) {
+            const auto name = static_cast<unsigned char>(p[0]);
+            if (name < c.alternateSet.size() && p[1] > ' ' && static_cast<unsigned char>(p[1]) < 0x7f) c.alternateSet[name] = p[1];
+        }
+    }
     c.answersDeviceAttributes = !linuxConsole && plain("u9") == "\x1b[c";
     ::del_curterm(cur_term);
     d.capabilities = std::move(c);

@@ -168,6 +168,19 @@ const std::vector<ReplyCase> replyCases = {
     {"DA1", "\x1b[?62;4;22c", {}, {{K::Csi, "?62;4;22c"}}},
     {"DA1 of a VT340", "\x1b[?63;1;2;3;4;6;8;9;15;16;18;21;22;28;29c", {}, {{K::Csi, "?63;1;2;3;4;6;8;9;15;16;18;21;22;28;29c"}}},
     {"keyboard flags", "\x1b[?0u", {}, {{K::Csi, "?0u"}}},
+    // 8-bit introducers (bytes UTF-8 never begins a character with): replies, never keys.
+    {"8-bit CSI", "\x9b?62;22cx", {C('x')}, {{K::Csi, "?62;22c"}}},
+    {"8-bit CSI that would be a key", "\x9b" "21~", {}, {{K::Csi, "21~"}}},
+    {"8-bit DCS ended by 8-bit ST", "\x90>|xterm\x9cx", {C('x')}, {{K::Dcs, ">|xterm"}}},
+    {"8-bit OSC ended by BEL", "\x9d" "11;rgb:0/0/0\x07", {}, {{K::Osc, "11;rgb:0/0/0"}}},
+    {"8-bit APC ended by ESC \\", "\x9fGi=31;OK\x1b\\", {}, {{K::Apc, "Gi=31;OK"}}},
+    {"8-bit SS3", "\x8fPx", {C('x')}, {}},
+    // In a string begun by ESC, 0x9c is part of a UTF-8 character.
+    {"UTF-8 in a 7-bit string", "\x1b]2;\xc4\x9c\x1b\\", {}, {{K::Osc, "2;\xc4\x9c"}}},
+    // Legacy mouse reports: M and three bytes, whatever they are.
+    {"X10 mouse", "\x1b[M !!x", {C('x')}, {}},
+    {"X10 mouse beyond ASCII", "\x1b[M\xe0\xff\xffx", {C('x')}, {}},
+    {"X10 mouse of digits and Enter", "\x1b[M1\r9y", {C('y')}, {}},
     {"cell size", "\x1b[6;20;10t", {}, {{K::Csi, "6;20;10t"}}},
     {"private mode report", "\x1b[?2026;2$y", {}, {{K::Csi, "?2026;2$y"}}},
     {"mode report", "\x1b[4;2$y", {}, {{K::Csi, "4;2$y"}}},
@@ -235,16 +248,101 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey)
     }
 }
 
-TEST(KeyDecoder, StringsOutlastTheTimeOutAndRepliesAreBounded)
+TEST(KeyDecoder, TheLastByteOfACharacterMayBeAnEightBitIntroducer)
 {
-    // A reply that comes in pieces with pauses between is still one reply.
+    // U+255B is E2 95 9B; é is C3 A9.
+    EXPECT_EQ(show(decode("\xe2\x95\x9b" "1\xc3\xa9")), show({C(0xBE), C('1'), C(130)}));
+}
+
+// Bytes that arrive `gap` apart, settled as the host settles them: once
+// patience() has passed since the last byte.
+struct Arrived {
+    std::vector<Key> keys;
+    std::vector<TerminalReply> replies;
+};
+// The first `together` bytes come in one read.
+Arrived arriveSlowly(std::string_view bytes, std::chrono::milliseconds gap, bool expecting, std::size_t together = 1)
+{
+    KeyDecoder d;
+    d.expectReplies(expecting);
+    Arrived a;
+    d.feed(bytes.substr(0, together), a.keys);
+    for (const char ch : bytes.substr(std::min(together, bytes.size()))) {
+        if (d.waiting() && gap >= d.patience()) d.timePassed(a.keys);
+        d.feed(std::string_view(&ch, 1), a.keys);
+    }
+    d.timePassed(a.keys);
+    a.replies = d.takeReplies();
+    return a;
+}
+
+TEST(KeyDecoder, RepliesAByteAtATimeAreNeverTyped)
+{
+    using namespace std::chrono_literals;
+    const std::string replies = "\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c";
+    for (const auto gap : {10ms, 80ms, 200ms, 900ms}) {
+        const Arrived a = arriveSlowly(replies, gap, true);
+        EXPECT_EQ(show(a.keys), "") << gap.count() << " ms apart";
+        EXPECT_EQ(show(a.replies), show({{K::Csi, "?0u"}, {K::Apc, "Gi=31;OK"}, {K::Csi, "6;20;10t"}, {K::Csi, "?62;22c"}})) << gap.count() << " ms apart";
+    }
+    // Once begun (ESC [, a string, an 8-bit introducer), a reply is known
+    // without being awaited.
+    EXPECT_EQ(show(arriveSlowly("x\x1b[?62;22cy", 200ms, false, 3).keys), show({C('x'), C('y')}));
+    EXPECT_EQ(show(arriveSlowly("\x1b]11;rgb:0/0/0\x07", 200ms, false, 2).keys), "");
+    EXPECT_EQ(show(arriveSlowly("\x9b?62;22c", 200ms, false).keys), "");
+    // Beyond the bound, what came is dropped and what follows is read afresh.
     KeyDecoder d;
     std::vector<Key> keys;
-    d.feed("\x1b_Gi=31;", keys);
+    d.feed("\x1b_Gi=31;O", keys);
+    EXPECT_TRUE(d.waiting());
+    EXPECT_EQ(d.patience(), KeyDecoder::replyTimeout);
     d.timePassed(keys);
-    d.feed("OK\x1b\\", keys);
-    EXPECT_TRUE(keys.empty());
-    ASSERT_EQ(d.takeReplies().size(), 1u);
+    EXPECT_FALSE(d.waiting());
+    d.feed("1\x1b[?6", keys);
+    d.timePassed(keys);
+    EXPECT_EQ(show(keys), show({C('1')}));
+    EXPECT_TRUE(d.takeReplies().empty());
+}
+
+TEST(KeyDecoder, EscAloneIsAKeyAfterItsOwnTimeOutOrTheLongerOneWhileRepliesAreAwaited)
+{
+    using namespace std::chrono_literals;
+    KeyDecoder d;
+    std::vector<Key> keys;
+    d.feed("\x1b", keys);
+    EXPECT_EQ(d.patience(), KeyDecoder::escTimeout);
+    d.expectReplies(true);
+    EXPECT_EQ(d.patience(), KeyDecoder::replyTimeout);
+    EXPECT_GT(KeyDecoder::replyTimeout, KeyDecoder::escTimeout);
+    d.timePassed(keys);
+    EXPECT_EQ(show(keys), show({C(27)}));
+    // Esc typed between two slow replies.
+    EXPECT_EQ(show(arriveSlowly("\x1b", 80ms, false).keys), show({C(27)}));
+    struct Held {
+        std::string held;
+        bool expecting;
+        std::chrono::milliseconds patience;
+    };
+    const std::vector<Held> held = {
+        {"\x1b[", false, KeyDecoder::replyTimeout}, {"\x1b[?62", false, KeyDecoder::replyTimeout}, {"\x1b_G", false, KeyDecoder::replyTimeout},
+        {"\x1b]", false, KeyDecoder::replyTimeout}, {"\x9b", false, KeyDecoder::replyTimeout},     {"\x90", false, KeyDecoder::replyTimeout},
+        {"\x1b[M!", false, KeyDecoder::replyTimeout}, {"\x1bP", false, KeyDecoder::escTimeout},    {"\x1bP", true, KeyDecoder::replyTimeout},
+        {"\x1bO", false, KeyDecoder::escTimeout},   {"\xc3", false, KeyDecoder::escTimeout},       {"\xc3", true, KeyDecoder::escTimeout},
+    };
+    for (const Held& c : held) {
+        KeyDecoder e;
+        e.expectReplies(c.expecting);
+        std::vector<Key> nothing;
+        e.feed(c.held, nothing);
+        EXPECT_TRUE(e.waiting()) << ::testing::PrintToString(c.held);
+        EXPECT_EQ(e.patience(), c.patience) << ::testing::PrintToString(c.held) << (c.expecting ? " awaited" : "");
+    }
+}
+
+TEST(KeyDecoder, RepliesAreBounded)
+{
+    KeyDecoder d;
+    std::vector<Key> keys;
     // Replies nobody takes do not pile up.
     for (std::size_t i = 0; i < 3 * KeyDecoder::mostReplies; ++i) d.feed("\x1b[?62c", keys);
     EXPECT_EQ(d.takeReplies().size(), KeyDecoder::mostReplies);

@@ -78,6 +78,9 @@ public:
             ::setenv("LANG", "C.UTF-8", 1);
             ::unsetenv("LC_ALL");
             ::unsetenv("LC_CTYPE");
+            // Not inside a multiplexer, whatever runs the tests.
+            ::unsetenv("TMUX");
+            ::unsetenv("STY");
             child();
             ::_exit(127);
         }

@@ -99,5 +99,25 @@ TEST(TerminalProbe, ChoosesTheMethod)
     for (const Case& c : cases) EXPECT_EQ(chooseGraphics(c.abilities, c.env), c.expected) << c.name;
 }
 
+TEST(TerminalProbe, AsksOnlyWhatDecidesAndNothingAMultiplexerWouldShow)
+{
+    const std::string keyboard = "\x1b[?u", graphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", cells = "\x1b[16t", attributes = "\x1b[c";
+    struct Case {
+        const char* name;
+        Environment env;
+        std::string asked;
+    };
+    const std::vector<Case> cases = {
+        {"a terminal of its own", {nullptr, nullptr, nullptr, "xterm-256color"}, keyboard + graphics + cells + attributes},
+        {"tmux", {nullptr, "/tmp/tmux-0/default,1,0", nullptr, "tmux-256color"}, keyboard + attributes},
+        {"tmux with TERM of a terminal", {nullptr, "/tmp/tmux-0/default,1,0", nullptr, "xterm-256color"}, keyboard + attributes},
+        {"screen", {nullptr, nullptr, "1.pts-0", "screen"}, keyboard + attributes},
+        {"forced sixel inside tmux", {"sixel", "x", nullptr, nullptr}, keyboard + cells + attributes},
+        {"forced kitty", {"kitty", nullptr, nullptr, "xterm"}, keyboard + cells + attributes},
+        {"forced cells", {"cells", nullptr, nullptr, "xterm"}, keyboard + attributes},
+    };
+    for (const Case& c : cases) EXPECT_EQ(probeQueryFor(c.env), c.asked) << c.name;
+}
+
 } // namespace
 } // namespace acidbase::terminal

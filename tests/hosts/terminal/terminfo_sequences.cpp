@@ -63,7 +63,7 @@ std::vector<std::string> sequencesNotOffered(std::string_view output, const char
         if (!s) return;
         for (std::string& q : sequencesIn(withoutPadding(s))) known.insert(std::move(q));
     };
-    for (const char* name : {"smcup", "rmcup", "clear", "sgr0", "civis", "cnorm", "cvvis", "bold", "ed", "bel", "cuf1"}) add(offered(name));
+    for (const char* name : {"smcup", "rmcup", "clear", "sgr0", "civis", "cnorm", "cvvis", "bold", "ed", "bel", "cuf1", "smacs", "rmacs", "enacs"}) add(offered(name));
     if (const char* cup = offered("cup"))
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c) add(tiparm(cup, r, c));
@@ -77,7 +77,7 @@ std::vector<std::string> sequencesNotOffered(std::string_view output, const char
         for (int shape = 0; shape <= 6; ++shape) add(tiparm(ss, shape));
     // A terminal that answers device attributes is asked what more it can do.
     const char* da = offered("u9");
-    if (da && std::strcmp(da, "\x1b[c") == 0 && std::strncmp(term, "linux", 5) != 0) add(std::string(terminal::probeQuery).c_str());
+    if (da && std::strcmp(da, "\x1b[c") == 0 && std::strncmp(term, "linux", 5) != 0) add(terminal::probeQueryFor({}).c_str());
     del_curterm(cur_term);
 
     std::vector<std::string> notOffered;

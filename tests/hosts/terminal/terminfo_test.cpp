@@ -11,6 +11,7 @@
 #include "hosts/terminal/terminfo_sequences.hpp"
 #include "support/pages.hpp"
 #include "hosts/terminal/tracker.hpp"
+#include "kit/banner.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
 
@@ -159,6 +160,67 @@ TEST(TerminfoEntries, WithoutAUtf8LocaleEveryCharacterIsItsClosestAscii)
     // nothing drawn becomes blank.
     for (const Glyph& g : {Glyph{U'▘', U'▀'}, Glyph{U'▗', U'▄'}, Glyph{U'▞', U'█'}, Glyph{U'▙', U'█'}, Glyph{U'▌', U'▌'}, Glyph{U'╔', U'╔'}})
         EXPECT_EQ(glyphFor(g.unicode, GlyphSet::HalfBlocks), g.ascii) << int(g.unicode);
+}
+
+// The banner's page: block letters on a text screen.
+Screen bannerScreen()
+{
+    acidbase::test::Run run;
+    showEquationBanner(run.t);
+    return run.t.screen();
+}
+
+TEST(TerminfoEntries, WithoutAUtf8LocaleBoxesAndBlocksComeFromTheLineDrawingSet)
+{
+    const Locale plain("C");
+    struct Case {
+        const char* term;
+        std::string enter, leave;  // the entry's smacs and rmacs
+        char32_t block;            // what the banner's blocks show as
+    };
+    // xterm's set has no solid block: the checkerboard stands in.
+    const std::vector<Case> cases = {
+        {"xterm", "\x1b(0", "\x1b(B", U'▒'}, {"xterm-256color", "\x1b(0", "\x1b(B", U'▒'}, {"linux", "\x0e", "\x0f", U'█'},
+        {"vt100", "\x0e", "\x0f", U'▒'},     {"screen", "\x0e", "\x0f", U'█'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const TerminalDescription d = describeTerminal(c.term, nullptr);
+        ASSERT_TRUE(d.capabilities);
+        Painter painter(*d.capabilities);
+        Tracker t;
+        const std::string menu = painter.paint(pictureOf(menuScreen()), true);
+        t.feed(menu);
+        for (const char ch : menu) ASSERT_LT(static_cast<unsigned char>(ch), 0x80u);
+        // The box in the line-drawing set, its top line entered once.
+        EXPECT_NE(menu.find(c.enter + "l" + std::string(39, 'q') + "k"), std::string::npos);
+        std::string line;
+        for (int i = 0; i < 39; ++i) line += "─";
+        EXPECT_NE(t.rowText(8).find("┌" + line + "┐"), std::string::npos) << t.rowText(8);
+        EXPECT_GT(menu.rfind(c.leave), menu.rfind(c.enter)) << "no frame leaves the set in use";
+        Painter banner(*d.capabilities);
+        Tracker b;
+        const std::string bytes = banner.paint(pictureOf(bannerScreen()), true);
+        for (const char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80u);
+        b.feed(bytes);
+        std::string row;
+        for (int col = 1; col <= 6; ++col) appendUtf8(row, b.at(15, col).ch);
+        // " █▀▀▀ " with the blocks, the top and bottom scan lines.
+        std::string want = " ";
+        appendUtf8(want, c.block);
+        want += "⎺⎺⎺ ";
+        EXPECT_EQ(row, want);
+    }
+    // An entry without the set gets ASCII alone.
+    const TerminalDescription sun = describeTerminal("sun", nullptr);
+    ASSERT_TRUE(sun.capabilities);
+    EXPECT_TRUE(sun.capabilities->enterAlternateSet.empty());
+    Painter painter(*sun.capabilities);
+    const std::string menu = painter.paint(pictureOf(menuScreen()), true);
+    EXPECT_NE(menu.find("+" + std::string(39, '=') + "+"), std::string::npos);
+    // With UTF-8 the set is never used.
+    const Locale utf8("C.UTF-8");
+    EXPECT_TRUE(describeTerminal("xterm", nullptr).capabilities->enterAlternateSet.empty());
 }
 
 } // namespace

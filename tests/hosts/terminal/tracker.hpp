@@ -58,6 +58,7 @@ public:
     int linuxCursor = 0;
     bool cursorBlinks = false;
     int bells = 0;
+    bool beyondAscii = false;  // a character beyond ASCII was written
     int clears = 0;
     std::vector<std::string> unknown;  // sequences it did not understand
     // What the program asked the terminal, and what the tracker answers as a
@@ -72,6 +73,7 @@ public:
     std::string attributesAnswer = "\x1b[?62;22c";
     std::string cellSizeAnswer;        // the answer to CSI 16 t; none when empty
     bool answersGraphics = false;      // answers the kitty graphics query OK
+    bool answersEdits = false;         // answers a kitty frame edit that asks, OK
 
 private:
     // Handles one item at the front; 0 when it is not complete yet.
@@ -81,16 +83,24 @@ private:
         if (c0 == 0x1b) {
             if (b.size() < 2) return 0;
             if (b[1] == '(' || b[1] == ')') {
-                // A character set: only ASCII is ever asked for.
+                // A character set for G0 or G1: ASCII or the line-drawing set.
                 if (b.size() < 3) return 0;
-                if (b[2] != 'B') unknown.emplace_back(b.substr(0, 3));
+                if (b[2] != 'B' && b[2] != '0') unknown.emplace_back(b.substr(0, 3));
+                (b[1] == '(' ? g0LineDrawing_ : g1LineDrawing_) = b[2] == '0';
                 return 3;
             }
             if (b[1] == '_' || b[1] == 'P' || b[1] == ']' || b[1] == '^' || b[1] == 'X') {
                 const std::size_t end = b.find("\x1b\\", 2);
                 if (end == std::string_view::npos) return 0;
                 strings.emplace_back(b.substr(2, end - 2));
-                if (answersGraphics && b[1] == '_' && strings.back().find("a=q") != std::string::npos) answers += "\x1b_Gi=31;OK\x1b\\";
+                const std::string& body = strings.back();
+                if (answersGraphics && b[1] == '_' && body.find("a=q") != std::string::npos) answers += "\x1b_Gi=31;OK\x1b\\";
+                // A frame edit that asks for an answer, where edits are done.
+                const std::size_t keysEnd = body.find(';');
+                if (answersEdits && b[1] == '_' && body.starts_with("Ga=f,") && body.substr(0, keysEnd).find("q=") == std::string::npos) {
+                    const std::size_t id = body.find(",i=");
+                    answers += "\x1b_Gi=" + body.substr(id + 3, body.find_first_not_of("0123456789", id + 3) - id - 3) + ";OK\x1b\\";
+                }
                 return end + 2;
             }
             if (b[1] == '7') {
@@ -117,8 +127,12 @@ private:
             ++bells;
             return 1;
         }
-        // Shift in (the normal character set) and cancel (of a sequence).
-        if (c0 == 0x0f || c0 == 0x18) return 1;
+        // Shift out and in (G1 and G0), and cancel (of a sequence).
+        if (c0 == 0x0e || c0 == 0x0f) {
+            shiftedOut_ = c0 == 0x0e;
+            return 1;
+        }
+        if (c0 == 0x18) return 1;
         if (c0 < 0x20) {
             unknown.emplace_back(b.substr(0, 1));
             return 1;
@@ -127,8 +141,20 @@ private:
         if (b.size() < n) return 0;
         char32_t ch = n == 1 ? c0 : (c0 & (0x7F >> n));
         for (std::size_t k = 1; k < n; ++k) ch = (ch << 6) | (static_cast<unsigned char>(b[k]) & 0x3Fu);
+        if (n == 1 && (shiftedOut_ ? g1LineDrawing_ : g0LineDrawing_)) ch = lineDrawing(ch);
+        if (ch >= 0x80) beyondAscii = true;
         put(ch);
         return n;
+    }
+
+    // What VT100's line-drawing set shows for a character (0 as the block,
+    // as the Linux console has it).
+    static char32_t lineDrawing(char32_t ch)
+    {
+        static constexpr std::u32string_view from = U"jklmnqtuvwxa0os~`fg";
+        static constexpr std::u32string_view to = U"┘┐┌└┼─├┤┴┬│▒█⎺⎽·◆°±";
+        const std::size_t at = from.find(ch);
+        return at == std::u32string_view::npos ? ch : to[at];
     }
 
     void put(char32_t ch)
@@ -262,6 +288,7 @@ private:
 
     int columns_, rows_;
     int savedRow_ = 1, savedColumn_ = 1;
+    bool g0LineDrawing_ = false, g1LineDrawing_ = false, shiftedOut_ = false;
     std::vector<Cell> grid_;
     std::string pending_;
     std::optional<Rgb> fg_, bg_;
