@@ -17,6 +17,14 @@
 #include "shell/command_line.hpp"
 #include "shell/shell.hpp"
 
+// A learning platform's record of the lessons, when the page has one
+// (window.acidbaseRecord, set by the page's platform script).
+// clang-format off
+EM_JS(int, record_finished_before, (), { return window.acidbaseRecord ? acidbaseRecord.finishedBefore() : 0; });
+EM_JS(void, record_lesson_finished, (int lesson), { if (window.acidbaseRecord) acidbaseRecord.lessonFinished(lesson); });
+EM_JS(void, record_ended, (), { if (window.acidbaseRecord) acidbaseRecord.ended(); });
+// clang-format on
+
 namespace {
 
 acidbase::ConsoleOptions options;
@@ -28,6 +36,15 @@ std::string optionMessage;
 std::vector<acidbase::LessonPage> pages;
 std::string text;
 std::vector<std::uint8_t> rgba;
+
+acidbase::LessonRecord pageRecord()
+{
+    acidbase::LessonRecord record;
+    const int before = record_finished_before();
+    for (int k = 1; k <= 4; ++k) record.finishedBefore[static_cast<std::size_t>(k)] = (before >> k & 1) != 0;
+    record.lessonFinished = record_lesson_finished;
+    return record;
+}
 
 } // namespace
 
@@ -104,5 +121,9 @@ int main(int argc, char** argv)
         if (line.refused == "--pace") optionMessage += "; the lesson's own pace, 1, is used";
         page_option_refused(optionMessage.c_str());
     }
-    return acidbase::web::runInBrowser([](acidbase::Host& host) { return acidbase::runTutorial(host, options); });
+    return acidbase::web::runInBrowser([](acidbase::Host& host) {
+        const int status = acidbase::runTutorial(host, options, pageRecord());
+        record_ended();
+        return status;
+    });
 }

@@ -121,10 +121,20 @@ int runTutorial(Host& host, ConsoleOptions options)
     return runTutorial(t);
 }
 
-int runTutorial(Tutorial& t)
+int runTutorial(Host& host, ConsoleOptions options, const LessonRecord& record)
+{
+    Tutorial t(host, options);
+    return runTutorial(t, record);
+}
+
+int runTutorial(Tutorial& t) { return runTutorial(t, LessonRecord{}); }
+
+int runTutorial(Tutorial& t, const LessonRecord& record)
 {
     try {
         startUp(t);
+        for (int k = 1; k <= 4; ++k)
+            if (record.finishedBefore[static_cast<std::size_t>(k)]) t.completionMarks[static_cast<std::size_t>(k)] = completionMark;
         bool titleShown = false;
         for (;;) {
             try {
@@ -133,6 +143,9 @@ int runTutorial(Tutorial& t)
                     titleScreen(t);
                 }
                 mainMenu(t);
+                // A chapter that comes back to the menu has reached its end and marked itself.
+                const bool finished = t.menuChoice >= 1 && t.menuChoice <= 4 && t.completionMarks[static_cast<std::size_t>(t.menuChoice)] == completionMark;
+                if (finished && record.lessonFinished) record.lessonFinished(t.menuChoice);
             } catch (const MenuKeyUnwind&) {
                 t.menuKeyTrap().resume();
             }

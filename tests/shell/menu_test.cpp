@@ -277,7 +277,7 @@ namespace {
 
 // Plays the program: at the menu prompt types the next choice, at every
 // continue prompt presses Space; keeps the menu at each menu prompt.
-std::vector<Screen> menusAlong(test::Run& r, std::vector<std::string> choices)
+std::vector<Screen> menusAlong(test::Run& r, std::vector<std::string> choices, const LessonRecord& record = {})
 {
     std::vector<Screen> menus;
     std::size_t next = 0;
@@ -293,7 +293,7 @@ std::vector<Screen> menusAlong(test::Run& r, std::vector<std::string> choices)
         ++next;
     };
     try {
-        r.status = runTutorial(r.t);
+        r.status = runTutorial(r.t, record);
     } catch (const HarnessStop&) {
     }
     return menus;
@@ -318,6 +318,42 @@ TEST(MainMenu, LessonsMarkTheirRowsAndARepeatLeavesTheMark)
     EXPECT_EQ(marksColumn(menus[5]), "1111000");
     EXPECT_EQ(menus[5].mode(), ScreenMode::Text);
     EXPECT_EQ(menus[5].cell(1, 1).bg, 1) << "back in bright white on blue";
+}
+
+TEST(MainMenu, ARecordMarksEarlierLessonsAndHearsEachLessonFinished)
+{
+    test::Run r;
+    LessonRecord record;
+    record.finishedBefore[3] = true;
+    std::vector<int> heard;
+    record.lessonFinished = [&](int lesson) {
+        heard.push_back(lesson);
+        EXPECT_EQ(r.t.completionMarks[static_cast<std::size_t>(lesson)], completionMark);
+    };
+    const auto menus = menusAlong(r, {"2", "3", "6"}, record);
+    ASSERT_EQ(menus.size(), 4u);
+    EXPECT_EQ(marksColumn(menus[0]), "0010000");
+    EXPECT_EQ(marksColumn(menus[1]), "0110000");
+    EXPECT_EQ(heard, (std::vector<int>{2, 3})) << "a lesson finished again is told again; another number is none";
+}
+
+TEST(MainMenu, AnAbandonedLessonIsNotToldAsFinished)
+{
+    test::Run r;
+    LessonRecord record;
+    int heard = 0;
+    record.lessonFinished = [&](int) { ++heard; };
+    bool pressed = false;
+    r.host.onPresent = [&](const Screen& s) {
+        if (!pressed && s.mode() == ScreenMode::Graphics) {
+            pressed = true;
+            r.host.press(functionKey(10));
+        }
+    };
+    const auto menus = menusAlong(r, {"1"}, record);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(heard, 0);
 }
 
 TEST(MainMenu, OnePointSixRoundsToLessonTwo)

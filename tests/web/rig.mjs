@@ -3,21 +3,27 @@
 import { createServer } from 'node:http';
 import { readFile, access } from 'node:fs/promises';
 import { constants } from 'node:fs';
-import { join, extname, delimiter } from 'node:path';
+import { join, extname, delimiter, normalize } from 'node:path';
 import { chromium, firefox } from 'playwright-core';
 
 export const siteDir = process.env.ACIDBASE_SITE || new URL('../../build-web/site/', import.meta.url).pathname;
 
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.xml': 'application/xml',
+};
 
-export async function serveSite() {
+// A folder served as a static site (the built site unless told), its
+// folders' index.html for their own address.
+export async function serveSite(dir = siteDir) {
   const server = createServer(async (req, res) => {
-    const path = new URL(req.url, 'http://localhost').pathname;
-    const name = path === '/' ? 'index.html' : path.slice(1);
     try {
-      if (name.includes('/') || name.includes('..')) throw new Error('outside the site');
-      const body = await readFile(join(siteDir, name));
-      res.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream' });
+      const path = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+      // Rooted first, so no '..' climbs out of the folder.
+      const name = normalize(path.endsWith('/') ? path + 'index.html' : path).slice(1);
+      if (name.startsWith('..') || name.includes('/../')) throw new Error('outside the site');
+      const body = await readFile(join(dir, name));
+      res.writeHead(200, { 'Content-Type': types[extname(name)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
       res.end(body);
     } catch {
       res.writeHead(404);
@@ -49,9 +55,10 @@ export async function launch() {
 
 // A fresh page of the tutorial. With `clock`, time is Playwright's virtual
 // clock from the start, and passes only when the test says so.
-export async function openTutorial(browser, url, { clock = true, viewport = { width: 1024, height: 800 }, device = {} } = {}) {
+export async function openTutorial(browser, url, { clock = true, viewport = { width: 1024, height: 800 }, device = {}, onPage = () => {} } = {}) {
   const context = await browser.newContext({ viewport, ...device });
   const page = await context.newPage();
+  onPage(page);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -67,12 +74,13 @@ export async function openTutorial(browser, url, { clock = true, viewport = { wi
 
 // Lets virtual time pass until the program waits for a key.
 // With `late`, the clock jumps and each timer due fires once, late, as in a
-// background tab whose timers the browser holds back.
-export async function untilKeyWait(page, { step = 500, limit = 120000, late = false } = {}) {
+// background tab whose timers the browser holds back. `page` may be a frame,
+// with its page's clock.
+export async function untilKeyWait(page, { step = 500, limit = 120000, late = false, clock = page.clock } = {}) {
   for (let t = 0; t <= limit; t += step) {
     if (await page.evaluate(() => acidbasePage.waiting === 'key')) return;
-    if (late) await page.clock.fastForward(step);
-    else await page.clock.runFor(step);
+    if (late) await clock.fastForward(step);
+    else await clock.runFor(step);
   }
   throw new Error('the program never waited for a key');
 }
