@@ -19,39 +19,45 @@ bool LineEditor::type(char ch)
 
 LineEditor::Result LineEditor::feed(const Key& key)
 {
-    auto isWord = [this](std::size_t i) { return std::isalnum(static_cast<unsigned char>(text_[i])) != 0; };
-    if (key.empty()) return Result::Ignored;
-    if (!isExtended(key) && key.size() == 1) {
-        const auto code = static_cast<std::uint8_t>(key[0]);
-        switch (code) {
-        case 13: insert_ = false; return Result::Done;
-        case 3: return Result::Break;
-        case 27:
-            text_.clear();
-            cursor_ = 0;
-            insert_ = false;
-            return Result::Edited;
-        case 8:
-            if (cursor_ > 0) {
-                text_.erase(--cursor_, 1);
-            } else if (!text_.empty()) {
-                text_.erase(0, 1);
-            } else {
-                return Result::Ignored;
-            }
-            return Result::Edited;
-        case 9:
-            for (std::size_t n = 8 - cursor_ % 8; n > 0; --n)
-                if (!type(' ')) return Result::Bell;
-            return Result::Edited;
-        default:
-            if (code < 32) return Result::Ignored;
-            return type(static_cast<char>(code)) ? Result::Edited : Result::Bell;
-        }
-    }
+    if (!isExtended(key) && key.size() == 1) return feedCharacter(static_cast<std::uint8_t>(key[0]));
     if (key == ctrlBreakKey) return Result::Break;
-    if (!isExtended(key)) return Result::Ignored;
-    switch (scanCodeOf(key)) {
+    if (isExtended(key)) return feedExtended(scanCodeOf(key));
+    return Result::Ignored;  // a modifier alone, or nothing the editor knows
+}
+
+LineEditor::Result LineEditor::feedCharacter(std::uint8_t code)
+{
+    switch (code) {
+    case 13: insert_ = false; return Result::Done;
+    case 3: return Result::Break;
+    case 27:
+        text_.clear();
+        cursor_ = 0;
+        insert_ = false;
+        return Result::Edited;
+    case 8:
+        if (cursor_ > 0) {
+            text_.erase(--cursor_, 1);
+        } else if (!text_.empty()) {
+            text_.erase(0, 1);
+        } else {
+            return Result::Ignored;
+        }
+        return Result::Edited;
+    case 9:
+        for (std::size_t n = 8 - cursor_ % 8; n > 0; --n)
+            if (!type(' ')) return Result::Bell;
+        return Result::Edited;
+    default:
+        if (code < 32) return Result::Ignored;
+        return type(static_cast<char>(code)) ? Result::Edited : Result::Bell;
+    }
+}
+
+LineEditor::Result LineEditor::feedExtended(std::uint8_t scanCode)
+{
+    auto isWord = [this](std::size_t i) { return std::isalnum(static_cast<unsigned char>(text_[i])) != 0; };
+    switch (scanCode) {
     case scan::Delete:
         if (cursor_ >= text_.size()) return Result::Ignored;
         text_.erase(cursor_, 1);
@@ -84,8 +90,7 @@ LineEditor::Result LineEditor::feed(const Key& key)
     case scan::Up:
     case scan::Down: return Result::Bell;
     default: {
-        const auto code = scanCodeOf(key);
-        const bool altLetter = (code >= 16 && code <= 25) || (code >= 30 && code <= 38) || (code >= 44 && code <= 50);
+        const bool altLetter = (scanCode >= 16 && scanCode <= 25) || (scanCode >= 30 && scanCode <= 38) || (scanCode >= 44 && scanCode <= 50);
         return altLetter ? Result::Bell : Result::Ignored;
     }
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "console/keys.hpp"
@@ -18,6 +19,8 @@ public:
     bool insertMode() const { return insert_; }
 
 private:
+    Result feedCharacter(std::uint8_t code);
+    Result feedExtended(std::uint8_t scanCode);
     bool type(char ch);
     std::string text_;
     std::size_t cursor_ = 0;

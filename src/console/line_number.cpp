@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace acidbase {
@@ -40,6 +41,64 @@ LineNumber radixNumber(std::string_view s, bool negative, char suffix)
     return fromValue(negative ? -static_cast<double>(as16) : static_cast<double>(as16));
 }
 
+// Digits with at most one point, then perhaps an exponent, as written.
+struct Decimal {
+    std::string digits;  // the point left out
+    long pointAt = 0;    // how many of them come before the point, the exponent applied
+    bool point = false, exponent = false;
+};
+
+std::optional<Decimal> readDecimal(std::string_view s)
+{
+    Decimal d;
+    std::size_t i = 0, beforePoint = 0;
+    for (; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (std::isdigit(static_cast<unsigned char>(ch))) {
+            d.digits.push_back(ch);
+            if (!d.point) ++beforePoint;
+        } else if (ch == '.' && !d.point) {
+            d.point = true;
+        } else {
+            break;
+        }
+    }
+    if (d.digits.empty()) return std::nullopt;
+    long exp = 0;
+    if (i < s.size() && std::strchr("eEdD", s[i]) != nullptr) {
+        d.exponent = true;
+        ++i;
+        bool expNegative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) expNegative = s[i++] == '-';
+        const std::size_t first = i;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
+            exp = std::min(exp * 10 + (s[i] - '0'), 100000L);  // far past any value that fits
+        if (i == first) return std::nullopt;
+        if (expNegative) exp = -exp;
+    }
+    if (i != s.size()) return std::nullopt;
+    d.pointAt = static_cast<long>(beforePoint) + exp;
+    return d;
+}
+
+// Rounded on the decimal digits themselves, not on a binary value near
+// them, so that only a true half goes to the even neighbour.
+LineNumber rounded(const Decimal& d, bool negative, Kind tooLarge)
+{
+    const auto digitAt = [&d](long k) { return k >= 0 && k < static_cast<long>(d.digits.size()) ? d.digits[static_cast<std::size_t>(k)] - '0' : 0; };
+    long value = 0;
+    if (const std::size_t lead = d.digits.find_first_not_of('0'); lead != std::string::npos) {
+        if (d.pointAt - static_cast<long>(lead) > 6) return {tooLarge, 0};
+        for (long k = static_cast<long>(lead); k < d.pointAt; ++k) value = value * 10 + digitAt(k);
+        const int next = digitAt(d.pointAt);
+        const bool moreAfterHalf = next == 5 && d.digits.find_first_not_of('0', static_cast<std::size_t>(d.pointAt) + 1) != std::string::npos;
+        if (next > 5 || moreAfterHalf || (next == 5 && value % 2 == 1)) ++value;
+    }
+    if (negative) value = -value;
+    if (value < -32768 || value > 32767) return {tooLarge, 0};
+    return {Kind::Value, static_cast<std::int16_t>(value)};
+}
+
 } // namespace
 
 LineNumber readLineNumber(std::string_view line)
@@ -63,55 +122,12 @@ LineNumber readLineNumber(std::string_view line)
     }
     if (!rest.empty() && rest[0] == '&') return radixNumber(rest.substr(1), negative, suffix);
 
-    // Mantissa: digits with at most one point, at least one digit.
-    std::size_t i = 0, beforePoint = 0;
-    bool point = false, exponent = false;
-    std::string digits;  // the point left out
-    for (; i < rest.size(); ++i) {
-        const char ch = rest[i];
-        if (std::isdigit(static_cast<unsigned char>(ch))) {
-            digits.push_back(ch);
-            if (!point) ++beforePoint;
-        } else if (ch == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits.empty()) return {Kind::Unreadable, 0};
-    long exp = 0;
-    if (i < rest.size() && std::strchr("eEdD", rest[i]) != nullptr) {
-        exponent = true;
-        ++i;
-        bool expNegative = false;
-        if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) expNegative = rest[i++] == '-';
-        const std::size_t first = i;
-        for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
-            exp = std::min(exp * 10 + (rest[i] - '0'), 100000L);  // far past any value that fits
-        if (i == first) return {Kind::Unreadable, 0};
-        if (expNegative) exp = -exp;
-    }
-    if (i != rest.size()) return {Kind::Unreadable, 0};
+    const std::optional<Decimal> decimal = readDecimal(rest);
+    if (!decimal) return {Kind::Unreadable, 0};
     // An integer suffix on a number written with a point or an exponent does
     // not fit it, however large the number.
-    if ((suffix == '%' || suffix == '&') && (point || exponent)) return {Kind::TypeMismatch, 0};
-
-    // Rounded on the decimal digits themselves, not on a binary value near
-    // them, so that only a true half goes to the even neighbour.
-    const Kind tooLarge = suffix == '%' ? Kind::TypeMismatch : Kind::Overflow;
-    const long pointAt = static_cast<long>(beforePoint) + exp;  // digits before the point
-    const auto digitAt = [&digits](long k) { return k >= 0 && k < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0; };
-    long value = 0;
-    if (const std::size_t lead = digits.find_first_not_of('0'); lead != std::string::npos) {
-        if (pointAt - static_cast<long>(lead) > 6) return {tooLarge, 0};
-        for (long k = static_cast<long>(lead); k < pointAt; ++k) value = value * 10 + digitAt(k);
-        const int next = digitAt(pointAt);
-        const bool moreAfterHalf = next == 5 && digits.find_first_not_of('0', static_cast<std::size_t>(pointAt) + 1) != std::string::npos;
-        if (next > 5 || moreAfterHalf || (next == 5 && value % 2 == 1)) ++value;
-    }
-    if (negative) value = -value;
-    if (value < -32768 || value > 32767) return {tooLarge, 0};
-    return {Kind::Value, static_cast<std::int16_t>(value)};
+    if ((suffix == '%' || suffix == '&') && (decimal->point || decimal->exponent)) return {Kind::TypeMismatch, 0};
+    return rounded(*decimal, negative, suffix == '%' ? Kind::TypeMismatch : Kind::Overflow);
 }
 
 } // namespace acidbase
