@@ -129,7 +129,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
                 line.exportDir = *value;
             else if (looksLikeOption)
                 refuse(name, "--export takes the folder to write into, not the option " + quoted(arguments[i + 1]) +
-                                 " (a folder of that name is ./" + std::string(arguments[i + 1]) + ")");
+                                 "; a folder of that name is given as ./" + std::string(arguments[i + 1]));
             else
                 refuse(name, "--export takes the folder to write into");
         }

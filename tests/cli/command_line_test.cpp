@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "export/folder.hpp"
+
 namespace {
 
 struct Result {
@@ -17,11 +19,9 @@ struct Result {
     std::string out;
 };
 
-// Runs the program with its input from /dev/null and its output captured.
-Result run(const std::string& args, const std::string& env = "")
+// What a shell command prints, and its status.
+Result shell(const std::string& command)
 {
-    // Bounded, so a program that waits for a key cannot hang the suite.
-    const std::string command = env + " timeout 20 " + ACIDBASE_BINARY + " " + args + " </dev/null 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Result r{-1, {}};
     std::array<char, 512> buf{};
@@ -29,6 +29,13 @@ Result run(const std::string& args, const std::string& env = "")
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// Runs the program with its input from /dev/null and its output captured.
+Result run(const std::string& args, const std::string& env = "")
+{
+    // Bounded, so a program that waits for a key cannot hang the suite.
+    return shell(env + " timeout 20 " + ACIDBASE_BINARY + " " + args + " </dev/null 2>&1");
 }
 
 std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
@@ -78,14 +85,7 @@ namespace {
 Result runForError(const std::string& args, const std::string& out = ">/dev/null")
 {
     // Standard error takes the pipe before standard output is redirected.
-    const std::string command = "timeout 20 " + std::string(ACIDBASE_BINARY) + " " + args + " </dev/null 2>&1 " + out;
-    FILE* pipe = popen(command.c_str(), "r");
-    Result r{-1, {}};
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe)) r.out += buf.data();
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return shell("timeout 20 " + std::string(ACIDBASE_BINARY) + " " + args + " </dev/null 2>&1 " + out);
 }
 
 // Every way the command line is refused: the status and the one line said,
@@ -120,7 +120,7 @@ TEST(CommandLine, EveryRefusalIsOneLineWithItsStatus)
          "--pace takes a whole number from 1 to 10, not '2\\n\\x1b[2J' (try --help)"},
         {"--export", ">/dev/null", 2, "--export takes the folder to write into (try --help)"},
         {"--export --force", ">/dev/null", 2,
-         "--export takes the folder to write into, not the option '--force' (a folder of that name is ./--force) (try --help)"},
+         "--export takes the folder to write into, not the option '--force'; a folder of that name is given as ./--force (try --help)"},
         {"--force", ">/dev/null", 2, "--force goes with --export (try --help)"},
         {"--export " + dir + "/a --window", ">/dev/null", 2,
          "--export shows nothing; it takes no --window, --terminal or --square-pixels (try --help)"},
@@ -165,6 +165,31 @@ TEST(CommandLine, ExportWritesOnceThenKeepsWhatIsThereUnlessForced)
     const Result underFile = run("--export " + dir + "/handouts/lessons.md/more");
     EXPECT_EQ(underFile.status, 1);
     EXPECT_EQ(lines(underFile.out), 1u) << underFile.out;
+    std::filesystem::remove_all(dir);
+}
+
+// Two programs exporting into one new folder at the same moment: one
+// writes its whole set, the other says why it did not.
+TEST(CommandLine, TwoExportsAtOnceIntoOneFolderGiveOneWholeSet)
+{
+    const std::string dir = "/tmp/acidbase-cli-race-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    // The two sets differ: one is made with --no-blink.
+    ASSERT_EQ(run("--export " + dir + "/alone").status, 0);
+    ASSERT_EQ(run("--export " + dir + "/alone-steady --no-blink").status, 0);
+    const acidbase::test::Contents plain = acidbase::test::contentsOf(dir + "/alone");
+    const acidbase::test::Contents steady = acidbase::test::contentsOf(dir + "/alone-steady");
+    ASSERT_NE(plain, steady);
+    for (int round = 0; round < 4; ++round) {
+        const std::string into = dir + "/together-" + std::to_string(round);
+        const std::string program = std::string(ACIDBASE_BINARY) + " --export " + into;
+        const Result both = shell("(" + program + " </dev/null 2>/dev/null; echo plain $?) & (" + program +
+                                  " --no-blink </dev/null 2>/dev/null; echo steady $?) & wait");
+        const bool plainWon = both.out.find("plain 0") != std::string::npos, steadyWon = both.out.find("steady 0") != std::string::npos;
+        EXPECT_NE(plainWon, steadyWon) << both.out;
+        EXPECT_TRUE(both.out.find("plain 1") != std::string::npos || both.out.find("steady 1") != std::string::npos) << both.out;
+        EXPECT_EQ(acidbase::test::contentsOf(into), plainWon ? plain : steady) << "round " << round;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "export/folder.hpp"
 #include "export/handouts.hpp"
 #include "export/page_text.hpp"
 #include "export/png.hpp"
@@ -20,38 +21,6 @@ namespace acidbase::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder of its own for each test, removed afterwards.
-struct Folder {
-    fs::path path;
-    explicit Folder(const std::string& name)
-        : path(fs::temp_directory_path() / ("acidbase-" + name + "-" + std::to_string(getpid())))
-    {
-        fs::remove_all(path);
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, ignored);
-        fs::remove_all(path, ignored);
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        if (!fs::exists(path)) return out;
-        for (const auto& entry : fs::directory_iterator(path)) out.push_back(entry.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 RgbImage decodePng(const fs::path& path)
 {

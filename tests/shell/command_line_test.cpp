@@ -80,7 +80,7 @@ TEST(CommandLineReader, ReadsWhatIsAskedAndRefusesWithOneReason)
         {"--export", "refused --export: --export takes the folder to write into"},
         {"--export=", "refused --export: --export takes the folder to write into"},
         {"--export --force",
-         "refused --export: --export takes the folder to write into, not the option '--force' (a folder of that name is ./--force)"},
+         "refused --export: --export takes the folder to write into, not the option '--force'; a folder of that name is given as ./--force"},
         {"--no-blink=1", "refused --no-blink: --no-blink takes no value"},
         {"--force", "refused --force: --force goes with --export"},
         {"--export out --window", "refused --export: --export shows nothing; it takes no --window, --terminal or --square-pixels"},

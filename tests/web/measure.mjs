@@ -1,6 +1,7 @@
 // Measures the page in headless Chromium, in real time (not a test): the
 // site's sizes, load to first frame, the renderer's processor time while the
-// menu waits 10 s, and the length of a traced diagram step as played.
+// menu waits 30 s beside an empty tab's, and the length of a traced diagram
+// step as played.
 //   node tests/web/measure.mjs      (after scripts/web --build)
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
@@ -49,15 +50,29 @@ for (let i = 0; i < 5; i++) {
 }
 console.log(`load to first frame: ${firsts.map((t) => t.toFixed(0)).join(', ')} ms (from navigation start)`);
 
+// The renderers' processor time over 30 s: first an empty tab alone, then
+// the tutorial alone at the menu (its cursor blinking), in the same browser.
+async function rendererLoad() {
+  const before = rendererTicks(), t0 = Date.now();
+  await new Promise((r) => setTimeout(r, 30000));
+  return ((rendererTicks() - before) * 10) / (Date.now() - t0);
+}
+const blank = await browser.newContext();
+await (await blank.newPage()).goto('about:blank');
+await new Promise((r) => setTimeout(r, 1000));
+const empty = await rendererLoad();
+await blank.close();
+console.log(`renderer processor time, an empty tab: ${(empty * 100).toFixed(2)} % of one core over 30 s`);
+
 const { page } = await openTutorial(browser, site.url, { clock: false });
 await toKeyWait(page);
 await page.keyboard.press('Space');
 await toKeyWait(page);
 await page.waitForTimeout(1000);
-const before = rendererTicks(), t0 = Date.now();
-await new Promise((r) => setTimeout(r, 10000));
-const cpu = ((rendererTicks() - before) * 10) / (Date.now() - t0);
-console.log(`renderer processor time at the menu, sound on: ${(cpu * 100).toFixed(2)} % of one core over 10 s`);
+const drawn = await page.evaluate(() => [acidbasePage.draws, acidbasePage.drawnPixels]);
+const cpu = await rendererLoad();
+const [draws, pixels] = (await page.evaluate(() => [acidbasePage.draws, acidbasePage.drawnPixels])).map((n, i) => n - drawn[i]);
+console.log(`renderer processor time at the menu: ${(cpu * 100).toFixed(2)} % of one core over 30 s, ${((cpu - empty) * 100).toFixed(2)} % above the empty tab; ${draws} redraws of ${pixels} pixels in all`);
 
 await page.keyboard.type('1');
 await page.keyboard.press('Enter');

@@ -25,38 +25,62 @@ CursorLines cursorLines(const Cursor& cursor, bool insertMode)
 
 namespace {
 
-void drawTextScreen(const Screen& screen, BlinkPhase phase, std::span<std::uint32_t> out, PictureFacts& facts)
+std::array<std::uint32_t, 16> textColours()
 {
     std::array<std::uint32_t, 16> colours{};
     for (int n = 0; n < 16; ++n) colours[static_cast<std::size_t>(n)] = argb(colourRgb(n));
-    for (int row = 1; row <= Screen::rows; ++row) {
-        for (int column = 1; column <= Screen::columns; ++column) {
-            const TextCell& cell = screen.cell(row, column);
-            const Glyph& glyph = glyph8x14(cell.ch);
-            const bool hidden = cell.blink && !phase.glyphs;
-            facts.animated = facts.animated || cell.blink;
-            const std::uint32_t fg = colours[cell.fg & 15u], bg = colours[cell.bg & 7u];
-            std::uint32_t* at = out.data() + static_cast<std::size_t>((row - 1) * Screen::cellHeight * pictureWidth + (column - 1) * Screen::cellWidth);
-            for (int line = 0; line < Screen::cellHeight; ++line, at += pictureWidth) {
-                // The underline takes the cell's bottom scan line.
-                const bool underline = cell.underline && line == Screen::cellHeight - 1;
-                for (int x = 0; x < Screen::cellWidth; ++x) at[x] = !hidden && (underline || glyphBit(glyph, line, x)) ? fg : bg;
-            }
-        }
+    return colours;
+}
+
+void drawCell(const Screen& screen, int row, int column, BlinkPhase phase, const std::array<std::uint32_t, 16>& colours, std::span<std::uint32_t> out)
+{
+    const TextCell& cell = screen.cell(row, column);
+    const Glyph& glyph = glyph8x14(cell.ch);
+    const bool hidden = cell.blink && !phase.glyphs;
+    const std::uint32_t fg = colours[cell.fg & 15u], bg = colours[cell.bg & 7u];
+    std::uint32_t* at = out.data() + static_cast<std::size_t>((row - 1) * Screen::cellHeight * pictureWidth + (column - 1) * Screen::cellWidth);
+    for (int line = 0; line < Screen::cellHeight; ++line, at += pictureWidth) {
+        // The underline takes the cell's bottom scan line.
+        const bool underline = cell.underline && line == Screen::cellHeight - 1;
+        for (int x = 0; x < Screen::cellWidth; ++x) at[x] = !hidden && (underline || glyphBit(glyph, line, x)) ? fg : bg;
     }
-    if (!screen.cursorShown()) return;
-    facts.animated = true;
-    if (!phase.cursor) return;
+}
+
+// The cell the cursor stands on: in the pending column, the last column.
+struct CellAt {
+    int row, column;
+};
+CellAt cursorCell(const Screen& screen)
+{
     const Cursor& cursor = screen.cursor();
-    // In the pending column the cursor is drawn over the last column.
-    const int column = std::clamp(cursor.column, 1, Screen::columns);
-    const int row = std::clamp(cursor.row, 1, Screen::rows);
+    return {std::clamp(cursor.row, 1, Screen::rows), std::clamp(cursor.column, 1, Screen::columns)};
+}
+
+void drawCursor(const Screen& screen, const std::array<std::uint32_t, 16>& colours, std::span<std::uint32_t> out)
+{
+    const auto [row, column] = cursorCell(screen);
     const std::uint32_t colour = colours[screen.cell(row, column).fg & 15u];
-    const CursorLines lines = cursorLines(cursor, screen.insertMode());
+    const CursorLines lines = cursorLines(screen.cursor(), screen.insertMode());
     for (int line = lines.first; line <= lines.last; ++line) {
         std::uint32_t* at = out.data() + static_cast<std::size_t>(((row - 1) * Screen::cellHeight + line) * pictureWidth + (column - 1) * Screen::cellWidth);
         std::fill(at, at + Screen::cellWidth, colour);
     }
+}
+
+Box cellBox(int row, int column) { return {(column - 1) * Screen::cellWidth, (row - 1) * Screen::cellHeight, Screen::cellWidth, Screen::cellHeight}; }
+
+void drawTextScreen(const Screen& screen, BlinkPhase phase, std::span<std::uint32_t> out, PictureFacts& facts)
+{
+    const auto colours = textColours();
+    for (int row = 1; row <= Screen::rows; ++row) {
+        for (int column = 1; column <= Screen::columns; ++column) {
+            facts.animated = facts.animated || screen.cell(row, column).blink;
+            drawCell(screen, row, column, phase, colours, out);
+        }
+    }
+    if (!screen.cursorShown()) return;
+    facts.animated = true;
+    if (phase.cursor) drawCursor(screen, colours, out);
 }
 
 void drawGraphicsScreen(const Screen& screen, std::span<std::uint32_t> out)
@@ -78,6 +102,27 @@ PictureFacts drawPicture(const Screen& screen, BlinkPhase phase, std::span<std::
     else
         drawGraphicsScreen(screen, out);
     return facts;
+}
+
+Box redrawBlinking(const Screen& screen, BlinkPhase phase, std::span<std::uint32_t> out)
+{
+    assert(out.size() == picturePixels);
+    Box box{0, 0, 0, 0};
+    if (screen.mode() != ScreenMode::Text) return box;
+    const auto colours = textColours();
+    for (int row = 1; row <= Screen::rows; ++row)
+        for (int column = 1; column <= Screen::columns; ++column)
+            if (screen.cell(row, column).blink) {
+                drawCell(screen, row, column, phase, colours, out);
+                box = unite(box, cellBox(row, column));
+            }
+    if (screen.cursorShown()) {
+        const auto [row, column] = cursorCell(screen);
+        drawCell(screen, row, column, phase, colours, out);
+        if (phase.cursor) drawCursor(screen, colours, out);
+        box = unite(box, cellBox(row, column));
+    }
+    return box;
 }
 
 namespace {

@@ -120,26 +120,32 @@ HostStatus WebHost::waitUntil(Nanos deadline)
 void WebHost::showIfStale(Nanos t)
 {
     if (screen_ == nullptr) return;
-    const bool stale = !pictureShown_ || screen_->version() != shownVersion_ || (animated_ && picture::blinkTurn(t) != shownPhase_);
-    if (!stale) return;
-    animated_ = picture::drawPicture(*screen_, picture::blinkPhaseAt(t), drawn_).animated;
-    const picture::Box box = pictureShown_ ? picture::changedBox(shown_, drawn_) : picture::wholePicture;
+    const bool changed = !pictureShown_ || screen_->version() != shownVersion_;
+    if (!changed && !(animated_ && picture::blinkTurn(t) != shownPhase_)) return;
+    picture::Box box;
+    if (changed) {
+        animated_ = picture::drawPicture(*screen_, picture::blinkPhaseAt(t), drawn_).animated;
+        box = pictureShown_ ? picture::changedBox(shown_, drawn_) : picture::wholePicture;
+        shown_.swap(drawn_);
+    } else {
+        // Only the phase turned: its cells, not the whole picture.
+        box = picture::redrawBlinking(*screen_, picture::blinkPhaseAt(t), shown_);
+    }
     if (box.w > 0) {
         // The canvas takes bytes R, G, B, A.
         rgba_.resize(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h) * 4);
         std::size_t k = 0;
         for (int y = box.y; y < box.y + box.h; ++y)
             for (int x = box.x; x < box.x + box.w; ++x) {
-                const std::uint32_t p = drawn_[static_cast<std::size_t>(y) * picture::pictureWidth + static_cast<std::size_t>(x)];
+                const std::uint32_t p = shown_[static_cast<std::size_t>(y) * picture::pictureWidth + static_cast<std::size_t>(x)];
                 rgba_[k++] = static_cast<std::uint8_t>(p >> 16);
                 rgba_[k++] = static_cast<std::uint8_t>(p >> 8);
                 rgba_[k++] = static_cast<std::uint8_t>(p);
                 rgba_[k++] = 255;
             }
         page_draw(rgba_.data(), box.x, box.y, box.w, box.h, static_cast<int>(picture::blinkTurn(t) % 2));
-        shown_.swap(drawn_);
     }
-    if (!pictureShown_ || screen_->version() != shownVersion_) mirrorText();
+    if (changed) mirrorText();
     pictureShown_ = true;
     shownVersion_ = screen_->version();
     shownPhase_ = picture::blinkTurn(t);
