@@ -55,10 +55,8 @@ SharpScale::SharpScale(Size output, bool squarePixels) : output_(output), box_(p
     taps(pictureHeight, box_.h, squarePixels, rows_, rowSpans_);
 }
 
-Box SharpScale::draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame, std::size_t stride) const
+Box SharpScale::outputOf(const Box& changed) const
 {
-    if (stride == 0) stride = static_cast<std::size_t>(output_.w);
-    assert(picture.size() == picturePixels && stride >= static_cast<std::size_t>(output_.w) && frame.size() >= stride * static_cast<std::size_t>(output_.h));
     if (changed.w <= 0 || changed.h <= 0 || box_.w <= 0 || box_.h <= 0) return {0, 0, 0, 0};
     const auto span = [](const std::vector<Span>& spans, int first, int count) {
         Span out{INT32_MAX, -1};
@@ -72,19 +70,47 @@ Box SharpScale::draw(std::span<const std::uint32_t> picture, const Box& changed,
     };
     const Span xs = span(columnSpans_, changed.x, changed.w), ys = span(rowSpans_, changed.y, changed.h);
     if (xs.last < xs.first || ys.last < ys.first) return {0, 0, 0, 0};
-    for (int y = ys.first; y <= ys.last; ++y) {
-        const Tap& row = rows_[static_cast<std::size_t>(y)];
-        const std::uint32_t* top = picture.data() + static_cast<std::size_t>(row.first) * pictureWidth;
-        const std::uint32_t* bottom = picture.data() + static_cast<std::size_t>(row.second) * pictureWidth;
-        std::uint32_t* out = frame.data() + static_cast<std::size_t>(box_.y + y) * stride + static_cast<std::size_t>(box_.x);
-        for (int x = xs.first; x <= xs.last; ++x) {
-            const Tap& column = columns_[static_cast<std::size_t>(x)];
+    return {box_.x + xs.first, box_.y + ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
+}
+
+void SharpScale::render(std::span<const std::uint32_t> picture, const Box& region, std::span<std::uint32_t> out, std::size_t stride) const
+{
+    assert(picture.size() == picturePixels && stride >= static_cast<std::size_t>(region.w) &&
+           (region.h <= 0 || out.size() >= stride * static_cast<std::size_t>(region.h - 1) + static_cast<std::size_t>(region.w)));
+    constexpr std::uint32_t black = 0xFF000000u;
+    for (int y = region.y; y < region.y + region.h; ++y) {
+        std::uint32_t* row = out.data() + static_cast<std::size_t>(y - region.y) * stride;
+        const int by = y - box_.y;
+        if (by < 0 || by >= box_.h) {
+            std::fill(row, row + region.w, black);
+            continue;
+        }
+        const Tap& r = rows_[static_cast<std::size_t>(by)];
+        const std::uint32_t* top = picture.data() + static_cast<std::size_t>(r.first) * pictureWidth;
+        const std::uint32_t* bottom = picture.data() + static_cast<std::size_t>(r.second) * pictureWidth;
+        for (int x = region.x; x < region.x + region.w; ++x) {
+            const int bx = x - box_.x;
+            std::uint32_t& o = row[x - region.x];
+            if (bx < 0 || bx >= box_.w) {
+                o = black;
+                continue;
+            }
+            const Tap& column = columns_[static_cast<std::size_t>(bx)];
             const std::uint32_t upper = mix(top[column.first], top[column.second], column.weight);
-            const std::uint32_t lower = row.weight == 0 ? upper : mix(bottom[column.first], bottom[column.second], column.weight);
-            out[x] = mix(upper, lower, row.weight);
+            const std::uint32_t lower = r.weight == 0 ? upper : mix(bottom[column.first], bottom[column.second], column.weight);
+            o = mix(upper, lower, r.weight);
         }
     }
-    return {box_.x + xs.first, box_.y + ys.first, xs.last - xs.first + 1, ys.last - ys.first + 1};
+}
+
+Box SharpScale::draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame, std::size_t stride) const
+{
+    if (stride == 0) stride = static_cast<std::size_t>(output_.w);
+    assert(picture.size() == picturePixels && stride >= static_cast<std::size_t>(output_.w) && frame.size() >= stride * static_cast<std::size_t>(output_.h));
+    const Box out = outputOf(changed);
+    if (out.w <= 0) return out;
+    render(picture, out, frame.subspan(static_cast<std::size_t>(out.y) * stride + static_cast<std::size_t>(out.x)), stride);
+    return out;
 }
 
 void SharpScale::drawAll(std::span<const std::uint32_t> picture, std::span<std::uint32_t> frame, std::size_t stride) const

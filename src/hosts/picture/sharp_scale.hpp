@@ -25,6 +25,12 @@ public:
     // `picture`; returns that part of the frame. The frame may be the
     // window's own pixels, so that no second copy of it is kept.
     Box draw(std::span<const std::uint32_t> picture, const Box& changed, std::span<std::uint32_t> frame, std::size_t stride = 0) const;
+    // The part of the output that shows the box `changed` of the picture.
+    Box outputOf(const Box& changed) const;
+    // The output's pixels in `region` (the picture and black around it),
+    // into `out` of rows of `stride` pixels, its first pixel the region's
+    // top left: a frame drawn a strip at a time, so that none is kept.
+    void render(std::span<const std::uint32_t> picture, const Box& region, std::span<std::uint32_t> out, std::size_t stride) const;
     // The whole frame: the picture and black around it.
     void drawAll(std::span<const std::uint32_t> picture, std::span<std::uint32_t> frame, std::size_t stride = 0) const;
 

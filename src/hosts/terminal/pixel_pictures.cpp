@@ -1,8 +1,9 @@
 #include "hosts/terminal/pixel_pictures.hpp"
 
 #include <algorithm>
-#include <utility>
+#include <array>
 #include <string_view>
+#include <utility>
 
 #include "hosts/picture/picture.hpp"
 
@@ -17,13 +18,12 @@ constexpr int W = Screen::width, H = Screen::height;
 
 void number(std::string& out, long n) { out += std::to_string(n); }
 
-// RGB bytes of a box of the picture, each pixel `zoom` x `zoom`.
-std::vector<std::uint8_t> rgbOf(const IndexedPicture& p, const picture::Box& r, int zoom)
+// Each row of a box of the picture as RGB bytes, each pixel `zoom` x
+// `zoom`, given to `take` a terminal row at a time.
+template <typename Take>
+void eachRgbRow(const IndexedPicture& p, const picture::Box& r, int zoom, Take&& take)
 {
-    const int w = r.w * zoom, h = r.h * zoom;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 3);
-    std::size_t at = 0;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(r.w) * zoom * 3);
     for (int y = r.y; y < r.y + r.h; ++y) {
         std::size_t k = 0;
         for (int x = r.x; x < r.x + r.w; ++x) {
@@ -34,29 +34,53 @@ std::vector<std::uint8_t> rgbOf(const IndexedPicture& p, const picture::Box& r, 
                 row[k++] = c.b;
             }
         }
-        for (int i = 0; i < zoom; ++i) {
-            std::copy(row.begin(), row.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
-            at += row.size();
-        }
+        for (int i = 0; i < zoom; ++i) take(row);
     }
-    return out;
 }
 
-// The payload compressed where zlib is there; `compressed` says whether.
-std::vector<std::uint8_t> pack(std::vector<std::uint8_t> raw, bool& compressed)
+// The RGB bytes of a box, compressed where zlib is there (`compressed` says
+// whether). Compressed a row at a time, so that the largest picture never
+// holds its raw bytes (10 MB at 2560x1400) at once.
+std::vector<std::uint8_t> packedRgb(const IndexedPicture& p, const picture::Box& r, int zoom, bool& compressed)
 {
     compressed = false;
 #ifdef ACIDBASE_HAVE_ZLIB
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> out(size);
+    z_stream z{};
     // The fastest level: the pictures are flat colours, and the time is the
     // program's own.
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 1) == Z_OK) {
-        out.resize(size);
-        compressed = true;
-        return out;
+    if (deflateInit(&z, 1) == Z_OK) {
+        std::vector<std::uint8_t> out;
+        std::array<std::uint8_t, 16384> chunk{};
+        bool ok = true;
+        auto run = [&](int flush) {
+            int rc = Z_OK;
+            do {
+                z.next_out = chunk.data();
+                z.avail_out = static_cast<uInt>(chunk.size());
+                rc = ::deflate(&z, flush);
+                if (rc == Z_STREAM_ERROR) {
+                    ok = false;
+                    return;
+                }
+                out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+            } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        };
+        eachRgbRow(p, r, zoom, [&](std::vector<std::uint8_t>& row) {
+            z.next_in = row.data();
+            z.avail_in = static_cast<uInt>(row.size());
+            if (ok) run(Z_NO_FLUSH);
+        });
+        if (ok) run(Z_FINISH);
+        ::deflateEnd(&z);
+        if (ok) {
+            compressed = true;
+            return out;
+        }
     }
 #endif
+    std::vector<std::uint8_t> raw;
+    raw.reserve(static_cast<std::size_t>(r.w) * r.h * zoom * zoom * 3);
+    eachRgbRow(p, r, zoom, [&](const std::vector<std::uint8_t>& row) { raw.insert(raw.end(), row.begin(), row.end()); });
     return raw;
 }
 
@@ -180,7 +204,7 @@ std::string KittyPicture::update(const IndexedPicture& picture)
     bool compressed = false;
     if (!shown_ || whole_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size()) {
         // The whole picture, placed at the top left cell; the cursor stays.
-        const auto data = pack(rgbOf(picture, picture::wholePicture, zoom), compressed);
+        const auto data = packedRgb(picture, picture::wholePicture, zoom, compressed);
         out += "\x1b[1;1H";
         if (shown_) out += "\x1b_Ga=d,d=I,i=" + std::to_string(imageId) + ",q=2\x1b\\";
         std::string keys = "a=T,i=" + std::to_string(imageId) + ",p=1,f=24,s=";
@@ -195,7 +219,7 @@ std::string KittyPicture::update(const IndexedPicture& picture)
     } else {
         // The box that changed, written into the image's frame.
         const picture::Box r = picture::changedBox(sent_.pixels, picture.pixels);
-        const auto data = pack(rgbOf(picture, r, zoom), compressed);
+        const auto data = packedRgb(picture, r, zoom, compressed);
         std::string keys = "a=f,i=" + std::to_string(imageId) + ",r=1,x=";
         number(keys, r.x * zoom);
         keys += ",y=";

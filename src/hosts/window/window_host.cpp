@@ -224,6 +224,11 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     : options_(options), start_(std::chrono::steady_clock::now()), pixels_(picturePixels, 0xFF000000u), drawn_(picturePixels)
 {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Mesa's OpenGL on the processor (no graphics card, as in a virtual
+    // machine or under Wayland without one) wakes a thread a core for each
+    // draw: a blinking cursor cost 500 wake-ups a second. One thread draws
+    // these frames well. Unless the user says otherwise.
+    setenv("LP_NUM_THREADS", "0", 0);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A renderer the user names is used as named; "software" means drawing
     // on the processor, which the window's own pixels do best. Else the
@@ -284,8 +289,10 @@ void WindowHost::chooseDrawing(bool useRenderer)
 {
     std::string tried;
     if (!useRenderer) {
-        // Straight into the window's pixels, and not through OpenGL either.
+        // Straight into the window's pixels, and not through OpenGL either:
+        // on X by Xlib, a strip at a time, else through SDL's window surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (watchDisplay() && x11_->paints()) return;
         SDL_ClearError();
         if (SDL_GetWindowSurface(window_) != nullptr) return;
         // Some drivers have no pixels of a window's own (Wayland's, in SDL
@@ -330,6 +337,7 @@ void WindowHost::release()
 {
     audio_.reset();
     releaseDrawing();
+    if (x11_) x11_->stopPainting();
     if (window_ != nullptr) {
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -464,10 +472,11 @@ void WindowHost::pumpEvents()
         if (const auto why = x11_->gone()) displayGone(*why);
 }
 
-void WindowHost::watchDisplay()
+bool WindowHost::watchDisplay()
 {
     // The device is closed before the program ends where the display went.
-    if (!x11_->watch(window_, [this] { audio_.reset(); })) x11_.reset();
+    if (x11_ && !x11_->watch(window_, [this] { audio_.reset(); })) x11_.reset();
+    return x11_ != nullptr;
 }
 
 void WindowHost::displayGone(const std::string& why)
@@ -630,6 +639,11 @@ std::string WindowHost::rendererName() const
 Size WindowHost::outputSize() const
 {
     int w = 0, h = 0;
+    // Drawn by Xlib: the size the server has, which SDL's runs ahead of.
+    if (renderer_ == nullptr && x11_ && x11_->painting()) {
+        const Size size = x11_->windowSize();
+        if (size.w > 0) return size;
+    }
     if (renderer_ != nullptr)
         SDL_GetRendererOutputSize(renderer_, &w, &h);
     else
@@ -685,8 +699,36 @@ void WindowHost::composeRenderer(const Box& changed)
     outputPixelsSent_ += static_cast<std::uint64_t>(out.w) * static_cast<std::uint64_t>(out.h);
 }
 
+void WindowHost::composeX11(const Box& changed)
+{
+    const Size out = outputSize();
+    if (!(scale_.output() == out)) {
+        scale_ = SharpScale(out, options_.squarePixels);
+        frameWhole_ = false;
+    }
+    box_ = scale_.box();
+    // Nothing of the frame is kept here: a window that lost what it showed
+    // is drawn again whole.
+    Box send{0, 0, 0, 0};
+    if (!frameWhole_ || windowStale_) {
+        send = {0, 0, out.w, out.h};
+        frameWhole_ = true;
+        picturePixelsDrawn_ += picturePixels;
+    } else if (changed.w > 0) {
+        send = scale_.outputOf(changed);
+        picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
+    }
+    if (send.w <= 0 || send.h <= 0) return;
+    x11_->paint(scale_, pixels_, send);
+    outputPixelsSent_ += static_cast<std::uint64_t>(send.w) * static_cast<std::uint64_t>(send.h);
+}
+
 void WindowHost::composeSurface(const Box& changed)
 {
+    if (x11_ && x11_->paints()) {
+        composeX11(changed);
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) {
         fail("the window can no longer be drawn");
@@ -755,8 +797,12 @@ std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
         // What the window's pixels hold, read back through their format.
         windowStale_ = true;
         composeSurface(changed);
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface != nullptr && surface->w == out.w && surface->h == out.h)
+        // Drawn by Xlib, what was sent (the server gives back only what is on
+        // its screen); else what the window's pixels hold.
+        SDL_Surface* surface = x11_ && x11_->painting() ? nullptr : SDL_GetWindowSurface(window_);
+        if (x11_ && x11_->painting())
+            scale_.render(pixels_, {0, 0, out.w, out.h}, pixels, static_cast<std::size_t>(out.w));
+        else if (surface != nullptr && surface->w == out.w && surface->h == out.h)
             SDL_ConvertPixels(out.w, out.h, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                               out.w * static_cast<int>(sizeof(std::uint32_t)));
     }

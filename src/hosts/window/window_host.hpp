@@ -138,7 +138,8 @@ private:
     std::unique_ptr<audio::SdlAudioOutput> audio_;
 
     // The display's end in the program's own words.
-    void watchDisplay();
+    bool watchDisplay();
+    void composeX11(const picture::Box& changed);
     void displayGone(const std::string& why);
     std::unique_ptr<X11Guard> x11_;
 };

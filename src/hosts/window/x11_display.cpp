@@ -1,11 +1,14 @@
 #include "hosts/window/x11_display.hpp"
 
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -25,6 +28,12 @@ struct Xlib {
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
     int (*getWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*, unsigned char**) = nullptr;
     int (*free)(void*) = nullptr;
+    int (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    GC (*createGC)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+    int (*freeGC)(Display*, GC) = nullptr;
+    XImage* (*createImage)(Display*, Visual*, unsigned int, int, int, char*, unsigned int, unsigned int, int, int) = nullptr;
+    int (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int) = nullptr;
+    int (*flush)(Display*) = nullptr;
 };
 
 // Xlib's handlers are the process's, not a display's: one guard at a time.
@@ -82,7 +91,10 @@ X11Guard::X11Guard()
     Xlib found;
     if (!find(library, "XSetErrorHandler", found.setErrorHandler) || !find(library, "XSetIOErrorHandler", found.setIOErrorHandler) ||
         !find(library, "XGetErrorText", found.getErrorText) || !find(library, "XDisplayString", found.displayString) || !find(library, "XInternAtom", found.internAtom) ||
-        !find(library, "XGetWindowProperty", found.getWindowProperty) || !find(library, "XFree", found.free)) {
+        !find(library, "XGetWindowProperty", found.getWindowProperty) || !find(library, "XFree", found.free) ||
+        !find(library, "XGetWindowAttributes", found.getWindowAttributes) || !find(library, "XCreateGC", found.createGC) ||
+        !find(library, "XFreeGC", found.freeGC) || !find(library, "XCreateImage", found.createImage) || !find(library, "XPutImage", found.putImage) ||
+        !find(library, "XFlush", found.flush)) {
         dlclose(library);
         return;
     }
@@ -114,12 +126,103 @@ bool X11Guard::watch(SDL_Window* window, std::function<void()> words)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    if (info.info.x11.window != xwindow_) {
+        // A window made again (as for OpenGL): the painter is made again too.
+        dropPainter();
+        paints_.reset();
+    }
     xwindow_ = watchedWindow = info.info.x11.window;
     display_ = info.info.x11.display;
     lastWords = std::move(words);
     // X's own events, to see the window destroyed.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return true;
+}
+
+void X11Guard::stopPainting()
+{
+    dropPainter();
+    paints_ = false;
+}
+
+void X11Guard::dropPainter()
+{
+    if (image_ != nullptr) {
+        auto* image = static_cast<XImage*>(image_);
+        image->data = nullptr;  // the strip is ours
+        XDestroyImage(image);
+    }
+    image_ = nullptr;
+    stripWidth_ = 0;
+    if (gc_ != nullptr && display_ != nullptr) xlib.freeGC(static_cast<Display*>(display_), static_cast<GC>(gc_));
+    gc_ = nullptr;
+}
+
+bool X11Guard::paints()
+{
+    if (paints_) return *paints_;
+    paints_ = false;
+    if (library_ == nullptr || xwindow_ == 0) return false;
+    auto* display = static_cast<Display*>(display_);
+    XWindowAttributes attributes{};
+    if (xlib.getWindowAttributes(display, xwindow_, &attributes) == 0 || attributes.visual == nullptr) return false;
+    const Visual& v = *attributes.visual;
+    // 0x00RRGGBB words, as the picture's pixels are, on a server of this
+    // machine's byte order (checked on the first strip's image).
+    if (v.red_mask != 0xFF0000 || v.green_mask != 0xFF00 || v.blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32)) return false;
+    if (SDL_BYTEORDER != SDL_LIL_ENDIAN) return false;
+    gc_ = xlib.createGC(display, xwindow_, 0, nullptr);
+    if (gc_ == nullptr) return false;
+    visual_ = attributes.visual;
+    depth_ = attributes.depth;
+    paints_ = true;
+    return true;
+}
+
+void X11Guard::paint(const picture::SharpScale& scale, std::span<const std::uint32_t> picture, const picture::Box& region)
+{
+    if (!paints() || region.w <= 0 || region.h <= 0) return;
+    auto* display = static_cast<Display*>(display_);
+    // A strip of about 64K pixels (a quarter of a megabyte), a frame's width.
+    const int width = scale.output().w;
+    if (width != stripWidth_) {
+        dropPainter();
+        gc_ = xlib.createGC(display, xwindow_, 0, nullptr);
+        const int rows = std::max(1, 65536 / std::max(1, width));
+        strip_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), 0);
+        XImage* image = xlib.createImage(display, static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap, 0,
+                                         reinterpret_cast<char*>(strip_.data()), static_cast<unsigned>(width), static_cast<unsigned>(rows), 32,
+                                         width * 4);
+        if (image == nullptr || image->bits_per_pixel != 32 || image->byte_order != LSBFirst || gc_ == nullptr) {
+            if (image != nullptr) {
+                image->data = nullptr;
+                XDestroyImage(image);
+            }
+            std::vector<std::uint32_t>().swap(strip_);
+            paints_ = false;
+            return;
+        }
+        image_ = image;
+        stripWidth_ = width;
+    }
+    auto* image = static_cast<XImage*>(image_);
+    const int rows = image->height;
+    for (int y = region.y; y < region.y + region.h; y += rows) {
+        const picture::Box part{region.x, y, region.w, std::min(rows, region.y + region.h - y)};
+        scale.render(picture, part, strip_, static_cast<std::size_t>(width));
+        // Xlib takes the pixels into its own request buffer: the strip is
+        // free again when this returns.
+        xlib.putImage(display, xwindow_, static_cast<GC>(gc_), image, 0, 0, part.x, part.y, static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
+    }
+    xlib.flush(display);
+}
+
+picture::Size X11Guard::windowSize() const
+{
+    XWindowAttributes attributes{};
+    if (library_ == nullptr || xwindow_ == 0 || xlib.getWindowAttributes(static_cast<Display*>(display_), xwindow_, &attributes) == 0) return {0, 0};
+    if (attributes.map_state != IsViewable) return {0, 0};
+    return {attributes.width, attributes.height};
 }
 
 bool X11Guard::windowManaged() const

@@ -1,9 +1,14 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
+#include <span>
+#include <vector>
 #include <optional>
 #include <string>
+
+#include "hosts/picture/sharp_scale.hpp"
 
 namespace acidbase::window {
 
@@ -33,14 +38,35 @@ public:
     // Why the window is gone, once it is: destroyed by another client (an
     // event the host passes in here) or refused by the server (an error).
     std::optional<std::string> gone(const SDL_Event* event = nullptr);
+    // Draws straight into the window with Xlib, a strip at a time, where its
+    // pixels are 32-bit RGB: no window-sized buffer on this side at all
+    // (SDL's window surface is one, shared with the server), so that memory
+    // does not grow with the window. False where it cannot.
+    bool paints();
+    bool painting() const { return paints_.value_or(false); }
+    // Before the window and the display go: the painter's part of them.
+    void stopPainting();
+    // The window's size as the server has it (none while it is not shown).
+    picture::Size windowSize() const;
+    // The output's `region`, as `scale` shows `picture`.
+    void paint(const picture::SharpScale& scale, std::span<const std::uint32_t> picture, const picture::Box& region);
     // A window manager runs on the display (it names itself on the root
     // window, as every current one does).
     bool windowManaged() const;
 
 private:
+    void dropPainter();
     void* library_ = nullptr;
     unsigned long xwindow_ = 0;
     void* display_ = nullptr;
+    // The painter: its graphics context, the strip and its image.
+    std::optional<bool> paints_;
+    void* gc_ = nullptr;
+    void* visual_ = nullptr;
+    int depth_ = 0;
+    std::vector<std::uint32_t> strip_;
+    void* image_ = nullptr;
+    int stripWidth_ = 0;
 };
 
 } // namespace acidbase::window

@@ -70,6 +70,29 @@ TEST_F(FrameWriterTest, WhatTheTerminalCannotTakeYetIsKeptAndSentInOrderWithTheF
     EXPECT_EQ(midFrame_, 0);
 }
 
+TEST_F(FrameWriterTest, AtMostOneBellWaitsHoweverManyRing)
+{
+    FrameWriter writer(link());
+    // Taken at once: each bell goes.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.ring());
+    EXPECT_EQ(taken(), "\a\a\a");
+    // The terminal full: bells wait as one, among the frames.
+    const std::string full = frame('a', capacity_ + 100);
+    ASSERT_TRUE(writer.write(full));
+    for (int i = 0; i < 10000; ++i) ASSERT_TRUE(writer.ring());
+    ASSERT_TRUE(writer.write("b"));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(writer.ring());
+    std::string got = taken();
+    while (writer.busy()) {
+        ASSERT_TRUE(writer.flush());
+        got += taken();
+    }
+    EXPECT_EQ(got, full + "\ab");
+    // Once it is written, the next bell goes again.
+    ASSERT_TRUE(writer.ring());
+    EXPECT_EQ(taken(), "\a");
+}
+
 TEST_F(FrameWriterTest, TheRestOfAFrameBegunBeforeTheTerminalWasTakenAgainIsDropped)
 {
     FrameWriter writer(link());

@@ -58,7 +58,6 @@ public:
     int linuxCursor = 0;
     bool cursorBlinks = false;
     int bells = 0;
-    bool beyondAscii = false;  // a character beyond ASCII was written
     int clears = 0;
     std::vector<std::string> unknown;  // sequences it did not understand
     // What the program asked the terminal, and what the tracker answers as a
@@ -142,7 +141,6 @@ private:
         char32_t ch = n == 1 ? c0 : (c0 & (0x7F >> n));
         for (std::size_t k = 1; k < n; ++k) ch = (ch << 6) | (static_cast<unsigned char>(b[k]) & 0x3Fu);
         if (n == 1 && (shiftedOut_ ? g1LineDrawing_ : g0LineDrawing_)) ch = lineDrawing(ch);
-        if (ch >= 0x80) beyondAscii = true;
         put(ch);
         return n;
     }
