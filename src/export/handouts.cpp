@@ -143,10 +143,16 @@ public:
             sigaction(endingSignals[i], nullptr, &before_[i]);
             if (before_[i].sa_handler != SIG_IGN) sigaction(endingSignals[i], &action, nullptr);
         }
+        // A file over the size limit is a failure to write like any other,
+        // said in one line, rather than the end of the program.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &beforeFileSize_);
     }
     ~TidyOnSignals()
     {
         for (std::size_t i = 0; i < endingSignals.size(); ++i) sigaction(endingSignals[i], &before_[i], nullptr);
+        sigaction(SIGXFSZ, &beforeFileSize_, nullptr);
         activeTrail.store(nullptr);
     }
     TidyOnSignals(const TidyOnSignals&) = delete;
@@ -154,6 +160,7 @@ public:
 
 private:
     std::array<struct sigaction, endingSignals.size()> before_{};
+    struct sigaction beforeFileSize_ {};
 };
 
 // The writer of a temporary is gone when no process has its number (one

@@ -33,8 +33,9 @@ using ExportSeam = std::function<int(ExportStep, std::size_t index)>;
 // second one fails at once). Files already there are kept and nothing is
 // written unless `force`, and then either all are replaced or none is.
 // Every file goes to a temporary name first and is put in place once all
-// are written; a failure, or SIGINT, SIGTERM, SIGHUP or SIGQUIT, leaves the
-// folder as it was (and removes the folders the export made).
+// are written; a failure (a file over the size limit included), or SIGINT,
+// SIGTERM, SIGHUP or SIGQUIT, leaves the folder as it was (and removes the
+// folders the export made).
 ExportResult exportHandouts(const std::filesystem::path& dir, bool force, ConsoleOptions options, const ExportSeam& seam = {});
 
 } // namespace acidbase

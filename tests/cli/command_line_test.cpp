@@ -168,6 +168,19 @@ TEST(CommandLine, ExportWritesOnceThenKeepsWhatIsThereUnlessForced)
     std::filesystem::remove_all(dir);
 }
 
+// A file over the size limit is a failure to write like a full disk.
+TEST(CommandLine, AFileOverTheSizeLimitIsOneLineAndLeavesNothing)
+{
+    const std::string dir = "/tmp/acidbase-cli-limit-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    const Result r = shell("ulimit -f 16; exec timeout 20 " + std::string(ACIDBASE_BINARY) + " --export " + dir + "/new </dev/null 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.out), 1u) << r.out;
+    EXPECT_EQ(r.out.rfind("acidbase: cannot write " + dir + "/new/", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(": File too large"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << "the folders it made are gone";
+}
+
 // Two programs exporting into one new folder at the same moment: one
 // writes its whole set, the other says why it did not.
 TEST(CommandLine, TwoExportsAtOnceIntoOneFolderGiveOneWholeSet)

@@ -203,7 +203,9 @@ TEST(HandoutsSafety, AFailureHalfWayThroughForceLeavesTheOldSet)
         EXPECT_EQ(readAll(dir / inTheWay / "mine"), "mine");
     }
     // The system refusing a step, before the last file and after it.
-    for (const auto& [step, index] : {std::pair{ExportStep::Placing, std::size_t{30}}, std::pair{ExportStep::Placed, std::size_t{45}}}) {
+    for (const std::pair<ExportStep, std::size_t>& refused : {std::pair{ExportStep::Placing, std::size_t{30}}, std::pair{ExportStep::Placed, std::size_t{45}}}) {
+        const ExportStep step = refused.first;
+        const std::size_t index = refused.second;
         Folder base("force-fail");
         const fs::path dir = base.path / "handouts";
         const Contents old = writeOldSet(dir);
