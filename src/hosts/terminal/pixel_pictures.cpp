@@ -84,15 +84,17 @@ std::vector<std::uint8_t> packedRgb(const IndexedPicture& p, const picture::Box&
     return raw;
 }
 
+// The most base64 a chunk of a graphics command may carry.
+constexpr std::size_t kittyChunk = 4096;
+
 // A graphics command with its payload, in chunks of the size the protocol allows.
 void kittyCommand(std::string& out, std::string_view keys, const std::vector<std::uint8_t>& payload, std::string_view continuation = {})
 {
     const std::string data = base64(payload.data(), payload.size());
-    constexpr std::size_t chunk = 4096;
     std::size_t at = 0;
     bool first = true;
     do {
-        const std::size_t n = std::min(chunk, data.size() - at);
+        const std::size_t n = std::min(kittyChunk, data.size() - at);
         const bool more = at + n < data.size();
         out += "\x1b_G";
         if (first) {
@@ -230,11 +232,14 @@ std::string KittyPicture::update(const IndexedPicture& picture)
         number(keys, r.h * zoom);
         keys += ",f=24,X=1";
         if (compressed) keys += ",o=z";
-        // Replies stay off, but for the edit whose answer is asked for.
-        asked_ = std::exchange(askNext_, false);
+        // Replies stay off, but for the edit whose answer is asked for: one
+        // of a single chunk, which every terminal answers as a command of
+        // its own (kitty answers no chunked edit).
+        asked_ = askNext_ && (data.size() + 2) / 3 * 4 <= kittyChunk;
+        if (asked_) askNext_ = false;
         if (!asked_) keys += ",q=2";
         // The frame edit's later chunks say again what they are.
-        kittyCommand(out, keys, data, asked_ ? "a=f,r=1," : "a=f,r=1,q=2,");
+        kittyCommand(out, keys, data, "a=f,r=1,q=2,");
     }
     out += "\x1b" "8";
     sent_ = picture;

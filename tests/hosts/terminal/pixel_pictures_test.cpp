@@ -418,6 +418,35 @@ TEST(PixelScreen, TheFirstFrameEditAsksForAnAnswerAndWithoutOneEveryChangeIsSent
     }
 }
 
+TEST(PixelScreen, OnlyAnEditOfOneChunkAsksForAnAnswer)
+{
+    using namespace std::chrono_literals;
+    PixelScreen p(PixelMethod::Kitty);
+    p.setGeometry(80, 25, 8, 14);
+    KittyTerminal t;
+    Screen g = graphicsScreen();
+    t.feed(p.update(g, 0s));
+    // An edit of many chunks (pixels that do not compress) asks nothing:
+    // kitty answers none such.
+    std::uint32_t noise = 1;
+    for (int y = 50; y < 150; ++y)
+        for (int x = 50; x < 250; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            g.drawBox(x, y, x, y, static_cast<int>(noise >> 16) & 15);
+        }
+    const std::string big = p.update(g, 1s);
+    t.feed(big);
+    EXPECT_GT(std::count(big.begin(), big.end(), '\x1b'), 6);
+    EXPECT_EQ(t.answersAsked, 0);
+    EXPECT_FALSE(p.awaitingAnswer());
+    // The next, a traced step, does.
+    g.drawBox(20, 20, 21, 20, 12);
+    t.feed(p.update(g, 2s));
+    EXPECT_EQ(t.answersAsked, 1);
+    EXPECT_TRUE(p.awaitingAnswer());
+    EXPECT_EQ(t.image.pixels, expected(indexedPicture(g), 1).pixels);
+}
+
 TEST(PixelScreen, BoundsTheBytesASecondAndSendsWhatWaitedLater)
 {
     using namespace std::chrono_literals;
