@@ -5,6 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "export/lesson_pages.hpp"
 #include "export/lessons_markdown.hpp"
 #include "export/pictures.hpp"
+#include "export/png_plan.hpp"
 #include "hosts/web/web_host.hpp"
 #include "shell/command_line.hpp"
 #include "shell/shell.hpp"
@@ -35,7 +37,7 @@ std::string optionMessage;
 // handed out, which stays valid until the next call.
 std::vector<acidbase::LessonPage> pages;
 std::string text;
-std::vector<std::uint8_t> rgba;
+std::vector<std::uint8_t> picture;
 
 acidbase::LessonRecord pageRecord()
 {
@@ -79,19 +81,22 @@ EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_name(int i, int large)
     return text.c_str();
 }
 
-// Page `i`'s picture as RGBA: 640x350, or 1280x960 when `large`.
+// Page `i`'s picture, 640x350 or 1280x960 when `large`, as its PNG is to
+// hold it (the same plan as the program's own export): six 32-bit numbers
+// (width, height, colour type, bit depth, the palette's bytes and the image
+// data's), then the palette, then the image data to compress.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* acidbase_handout_picture(int i, int large)
 {
     acidbase::RgbImage image = acidbase::screenImage(pages.at(static_cast<std::size_t>(i)).screen);
     if (large != 0) image = acidbase::fourThirdsImage(image);
-    rgba.resize(image.rgb.size() / 3 * 4);
-    for (std::size_t p = 0, q = 0; p < image.rgb.size(); p += 3, q += 4) {
-        rgba[q] = image.rgb[p];
-        rgba[q + 1] = image.rgb[p + 1];
-        rgba[q + 2] = image.rgb[p + 2];
-        rgba[q + 3] = 255;
-    }
-    return rgba.data();
+    const acidbase::PngPlan plan = acidbase::pngPlan(image);
+    const std::int32_t head[6] = {plan.width, plan.height, plan.colourType, plan.bitDepth, static_cast<std::int32_t>(plan.paletteRgb.size()),
+                                  static_cast<std::int32_t>(plan.rows.size())};
+    picture.resize(sizeof head);
+    std::memcpy(picture.data(), head, sizeof head);
+    picture.insert(picture.end(), plan.paletteRgb.begin(), plan.paletteRgb.end());
+    picture.insert(picture.end(), plan.rows.begin(), plan.rows.end());
+    return picture.data();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_markdown()
@@ -104,7 +109,7 @@ EMSCRIPTEN_KEEPALIVE void acidbase_handout_done()
 {
     pages = {};
     text = {};
-    rgba = {};
+    picture = {};
 }
 
 } // extern "C"

@@ -1,24 +1,57 @@
 #include "export/png.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
-#include <cstring>
+#include <csetjmp>
+
+#include "export/png_plan.hpp"
 
 namespace acidbase {
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+} // namespace
 
 std::vector<std::uint8_t> encodePng(const RgbImage& image)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    // Room for the worst case, so that the image is compressed only once.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
-    std::vector<std::uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) return {};
-    bytes.resize(size);
+    const PngPlan plan = pngPlan(image);
+    std::vector<png_color> colours;
+    for (std::size_t i = 0; i + 2 < plan.paletteRgb.size(); i += 3) colours.push_back({plan.paletteRgb[i], plan.paletteRgb[i + 1], plan.paletteRgb[i + 2]});
+    std::vector<std::uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return {};
+    png_infop info = png_create_info_struct(png);
+    // libpng reports a failure by a long jump back here; everything with a
+    // destructor is made before it.
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, appendBytes, noFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(plan.width), static_cast<png_uint_32>(plan.height), plan.bitDepth, plan.colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!colours.empty()) png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    // The page compresses the same way, so the two files are the same bytes.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, pngCompressionLevel);
+    png_set_compression_mem_level(png, pngMemoryLevel);
+    png_set_compression_window_bits(png, pngWindowBits);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_set_compression_buffer_size(png, pngChunkBytes);
+    png_write_info(png, info);
+    const std::size_t stride = plan.rowBytes();
+    for (int y = 0; y < plan.height; ++y)
+        png_write_row(png, plan.rows.data() + static_cast<std::size_t>(y) * stride + 1);  // past the filter byte
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 

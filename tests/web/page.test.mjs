@@ -4,7 +4,6 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, browserKind } from './rig.mjs';
@@ -317,37 +316,6 @@ function unzip(bytes) {
   return entries;
 }
 
-// A PNG of 8-bit RGB or RGBA as width, height and RGB bytes.
-function decodePng(png) {
-  let at = 8, width = 0, height = 0, channels = 0;
-  const data = [];
-  while (at < png.length) {
-    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8), body = png.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'eight bits');
-      assert.equal(body[12], 0, 'not interlaced');
-      channels = { 2: 3, 6: 4 }[body[9]];
-    }
-    if (type === 'IDAT') data.push(body);
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data)), stride = width * channels, rgb = Buffer.alloc(width * height * 3);
-  let previous = Buffer.alloc(stride), row = Buffer.alloc(stride);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? row[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      row[i] = (line[i] + predicted) & 0xFF;
-    }
-    for (let x = 0; x < width; x++) row.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
-    [previous, row] = [row, previous];
-  }
-  return { width, height, rgb };
-}
-
 test('the handouts are a zip of every page\'s pictures and lessons.md, the same as the native export, and the button downloads them', async () => {
   const top = mkdtempSync(join(tmpdir(), 'acidbase-export-')), dir = join(top, 'native');
   execFileSync(nativeProgram, ['--export', dir]);
@@ -363,20 +331,35 @@ test('the handouts are a zip of every page\'s pictures and lessons.md, the same 
   assert.equal(names.length, 45);
   assert.deepEqual([...entries.keys()].sort(), names);
   assert.equal(entries.get('lessons.md').toString('utf8'), readFileSync(join(dir, 'lessons.md'), 'utf8'));
+  // The very bytes: indexed colours, compressed as libpng does it.
   for (const name of names.filter((n) => n.endsWith('.png'))) {
-    const web = decodePng(entries.get(name)), native = decodePng(readFileSync(join(dir, name)));
-    assert.deepEqual([web.width, web.height], [native.width, native.height], name);
-    assert.ok(web.rgb.equals(native.rgb), `${name}: the same pixels`);
+    const web = entries.get(name), native = readFileSync(join(dir, name));
+    assert.ok(web.equals(native), `${name}: ${web.length} bytes against ${native.length}`);
+    assert.equal(web[25], 3, `${name}: indexed colours`);
+    if (name.endsWith('640x350.png')) assert.equal(web[24], 4, `${name}: four bits a pixel`);
   }
+  // Keys typed while the zip is made, as the pictures are written, reach the tutorial.
+  await untilKeyWait(page);
+  await page.keyboard.press('Space');
+  await untilKeyWait(page);
+  await page.evaluate(() => {
+    const write = acidbasePng.fromPlan;
+    let typed = 0;
+    acidbasePng.fromPlan = function (heap, at) {
+      if (typed < 2) document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: String(++typed), code: 'Digit' + typed, bubbles: true }));
+      return write(heap, at);
+    };
+  });
   // Playwright sees downloads in Chromium only.
-  if (browserKind === 'chromium') {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#handouts').click()]);
-    assert.equal(download.suggestedFilename(), 'acidbase-handouts.zip');
-    assert.ok(unzip(readFileSync(await download.path())).has('lessons.md'));
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  const download = browserKind === 'chromium' ? page.waitForEvent('download') : null;
+  await page.locator('#handouts').click();
+  if (download) {
+    assert.equal((await download).suggestedFilename(), 'acidbase-handouts.zip');
+    assert.ok(unzip(readFileSync(await (await download).path())).has('lessons.md'));
   }
-  // The tutorial itself goes on where it was.
-  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time');
+  await page.waitForFunction(() => !document.getElementById('handouts').disabled);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  assert.match((await screenText(page)).find((l) => l.includes('TYPE THE NUMBER')), /CHOICE {2}12$/);
   assert.deepEqual(errors, []);
   await page.context().close();
   rmSync(top, { recursive: true });

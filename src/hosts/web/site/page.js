@@ -230,16 +230,8 @@ var acidbasePage = (function () {
   // --- Handouts -------------------------------------------------------------
   // Every lesson page's pictures and lessons.md, as the native --export
   // writes them, made by the program's own export code and zipped here: the
-  // pictures become PNG through a canvas, the zip stores them as they are.
-  const crcTable = new Uint32Array(256).map((_, n) => {
-    for (let k = 0; k < 8; k++) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
-    return n >>> 0;
-  });
-  function crc32(bytes) {
-    let c = 0xFFFFFFFF;
-    for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
-    return (c ^ 0xFFFFFFFF) >>> 0;
-  }
+  // pictures become the same PNG bytes (png.js), the zip stores them as they are.
+  const crc32 = acidbasePng.crc32;
   function zipOf(files) {
     const parts = [], central = [];
     let offset = 0;
@@ -269,14 +261,6 @@ var acidbasePage = (function () {
     end.setUint32(12, size, true); end.setUint32(16, offset, true);
     return new Blob(parts.concat(central, [new Uint8Array(end.buffer)]), { type: 'application/zip' });
   }
-  function pngOf(pointer, w, h) {
-    const c = document.createElement('canvas');
-    c.width = w; c.height = h;
-    // Copied out at once: the program's memory may move.
-    c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, w * h * 4).slice(), w, h), 0, 0);
-    return new Promise((resolve, reject) =>
-      c.toBlob((b) => (b ? b.arrayBuffer().then((a) => resolve(new Uint8Array(a)), reject) : reject(new Error('no PNG'))), 'image/png'));
-  }
   // (Written without async functions and destructuring, which Emscripten's
   // own JavaScript tools do not read.)
   page.handouts = function () {
@@ -288,8 +272,8 @@ var acidbasePage = (function () {
       for (let large = 0; large <= 1; large++) {
         done = done.then(() => {
           const name = UTF8ToString(_acidbase_handout_name(i, large));
-          return pngOf(_acidbase_handout_picture(i, large), large ? 1280 : W, large ? 960 : H)
-            .then((bytes) => { files.push({ name: name, bytes: bytes }); });
+          const plan = _acidbase_handout_picture(i, large);
+          files.push({ name: name, bytes: acidbasePng.fromPlan(HEAPU8, plan) });  // the memory as it is after the call
         });
       }
     }
@@ -301,6 +285,8 @@ var acidbasePage = (function () {
   $('handouts').addEventListener('click', () => {
     const button = $('handouts');
     button.disabled = true;
+    // Keys typed meanwhile go on to the lesson, not to the disabled button.
+    focusPicture();
     page.handouts().then((zip) => {
       const a = document.createElement('a');
       a.href = URL.createObjectURL(zip);
