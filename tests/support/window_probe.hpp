@@ -34,6 +34,8 @@ public:
     std::uint64_t frames() const { return host_.frames_; }
     // The waits for events that ended, for an event, a frame or a deadline.
     std::uint64_t wakeups() const { return host_.wakeups_; }
+    // Minimised, unmapped or wholly covered: nothing is drawn.
+    bool hidden() const { return host_.hidden(); }
     // Picture pixels drawn again since the window opened, and output pixels
     // sent to the display: what the frames cost.
     std::uint64_t picturePixelsDrawn() const { return host_.picturePixelsDrawn_; }

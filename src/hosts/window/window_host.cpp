@@ -450,7 +450,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
         if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
         const Nanos nextBlink = std::max((phaseIndex(t) + 1) * blinkHalfPeriod, nextFrame);
-        if (animated_ && !hidden_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
+        if (animated_ && !hidden() && fits(nextBlink)) wake = std::min(wake, nextBlink);
         if (beforeBlocking_) beforeBlocking_(*this);
         SDL_Event event;
         int got = 0;
@@ -520,8 +520,14 @@ void WindowHost::handle(const SDL_Event& event)
         }
         break;
     case SDL_SYSWMEVENT:
-        if (x11_)
+        if (x11_) {
             if (const auto why = x11_->gone(&event)) displayGone(*why);
+            if (const auto covered = x11_->covered(event)) {
+                // Uncovered, it is drawn at once, as when restored.
+                if (covered_ && !*covered) windowChanged();
+                covered_ = *covered;
+            }
+        }
         break;
     case SDL_RENDER_TARGETS_RESET:
         zoomedStale_ = wholePicture;
@@ -808,7 +814,7 @@ std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
         // Drawn by Xlib, what was sent (the server gives back only what is on
         // its screen); else what the window's pixels hold.
         SDL_Surface* surface = x11_ && x11_->painting() ? nullptr : SDL_GetWindowSurface(window_);
-        if (x11_ && x11_->painting())
+        if (x11_ && x11_->painting() && scale_.output() == out)
             scale_.render(pixels_, {0, 0, out.w, out.h}, pixels, static_cast<std::size_t>(out.w));
         else if (surface != nullptr && surface->w == out.w && surface->h == out.h)
             SDL_ConvertPixels(out.w, out.h, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),

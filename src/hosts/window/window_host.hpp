@@ -80,7 +80,7 @@ private:
     // Full screen where no window manager does it: where the window was.
     std::optional<SDL_Rect> unmanagedRestore_;
     bool pictureStale(Nanos t) const;
-    bool framePending(Nanos t) const { return !hidden_ && (pictureStale(t) || windowStale_); }
+    bool framePending(Nanos t) const { return !hidden() && (pictureStale(t) || windowStale_); }
     bool renderIfDue(Nanos t, Nanos deadline = forever);
     void render(Nanos t);
     picture::Box updatePicture(picture::BlinkPhase phase);
@@ -125,7 +125,9 @@ private:
     std::int64_t shownPhase_ = 0;  // ...in this blink phase
     bool animated_ = false;        // ...which changes with the phase
     bool windowStale_ = true;
-    bool hidden_ = false;  // minimised or unmapped
+    bool hidden_ = false;   // minimised or unmapped
+    bool covered_ = false;  // wholly under other windows
+    bool hidden() const { return hidden_ || covered_; }
     std::uint64_t wakeups_ = 0;  // waits that ended, for whatever reason
     int settleFrames_ = 0;
     Nanos lastFrame_{std::chrono::hours(-1)};

@@ -34,6 +34,7 @@ struct Xlib {
     XImage* (*createImage)(Display*, Visual*, unsigned int, int, int, char*, unsigned int, unsigned int, int, int) = nullptr;
     int (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int) = nullptr;
     int (*flush)(Display*) = nullptr;
+    int (*selectInput)(Display*, Window, long) = nullptr;
 };
 
 // Xlib's handlers are the process's, not a display's: one guard at a time.
@@ -94,7 +95,7 @@ X11Guard::X11Guard()
         !find(library, "XGetWindowProperty", found.getWindowProperty) || !find(library, "XFree", found.free) ||
         !find(library, "XGetWindowAttributes", found.getWindowAttributes) || !find(library, "XCreateGC", found.createGC) ||
         !find(library, "XFreeGC", found.freeGC) || !find(library, "XCreateImage", found.createImage) || !find(library, "XPutImage", found.putImage) ||
-        !find(library, "XFlush", found.flush)) {
+        !find(library, "XFlush", found.flush) || !find(library, "XSelectInput", found.selectInput)) {
         dlclose(library);
         return;
     }
@@ -134,8 +135,13 @@ bool X11Guard::watch(SDL_Window* window, std::function<void()> words)
     xwindow_ = watchedWindow = info.info.x11.window;
     display_ = info.info.x11.display;
     lastWords = std::move(words);
-    // X's own events, to see the window destroyed.
+    // X's own events, to see the window destroyed, and covered: SDL does
+    // not ask for the latter.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    XWindowAttributes attributes{};
+    auto* display = static_cast<Display*>(display_);
+    if (xlib.getWindowAttributes(display, xwindow_, &attributes) != 0)
+        xlib.selectInput(display, xwindow_, attributes.your_event_mask | VisibilityChangeMask);
     return true;
 }
 
@@ -238,6 +244,15 @@ bool X11Guard::windowManaged() const
     const int got = xlib.getWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data);
     if (data != nullptr) xlib.free(data);
     return got == Success && type == XA_WINDOW && count == 1;
+}
+
+std::optional<bool> X11Guard::covered(const SDL_Event& event) const
+{
+    if (library_ == nullptr || event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != VisibilityNotify || x.xvisibility.window != xwindow_) return std::nullopt;
+    return x.xvisibility.state == VisibilityFullyObscured;
 }
 
 std::optional<std::string> X11Guard::gone(const SDL_Event* event)

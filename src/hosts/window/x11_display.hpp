@@ -50,6 +50,9 @@ public:
     picture::Size windowSize() const;
     // The output's `region`, as `scale` shows `picture`.
     void paint(const picture::SharpScale& scale, std::span<const std::uint32_t> picture, const picture::Box& region);
+    // Whether the window is now wholly covered by others, where `event`
+    // says (X tells it only where windows are not composited).
+    std::optional<bool> covered(const SDL_Event& event) const;
     // A window manager runs on the display (it names itself on the root
     // window, as every current one does).
     bool windowManaged() const;

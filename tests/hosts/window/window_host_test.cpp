@@ -850,15 +850,16 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
     if (!onPath("Xvfb") || !onPath("openbox") || !onPath("xprop")) GTEST_SKIP() << "needs Xvfb, openbox and xprop (scripts/deps --dev)";
     PrivateXServer x;
     ASSERT_TRUE(x.ready());
-    ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
-    // Up before the window is shown: a map request it takes half-started is lost.
-    ASSERT_TRUE(eventually([&] {
-        return std::system(("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
-    }));
     Environment env;
     env.set("DISPLAY", x.display().c_str());
     env.set("WAYLAND_DISPLAY", nullptr);
     WindowHost host({}, false);
+    // The manager after the window, which it takes over as it starts: a map
+    // request it takes half-started would be lost, and SDL wait for it forever.
+    ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
+    ASSERT_TRUE(eventually([&] {
+        return std::system(("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
+    }));
     Tutorial t(host);
     std::vector<Key> keys;
     const auto minimised = [&] {
@@ -921,6 +922,7 @@ TEST(WindowWithoutManager, AltEnterFillsTheDisplayAndGivesTheWindowBack)
     for (int turn = 0; turn < 2; ++turn) {
         pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
         EXPECT_TRUE(outputIs({1280, 1024})) << probe(host).outputSize().w << "x" << probe(host).outputSize().h;
+        EXPECT_FALSE(host.waitUntil(host.now() + 100ms).displayGone);  // the server's last moves taken
         EXPECT_TRUE(sharpAtFourToThree(probe(host).readBack({}), probe(host).outputSize(), probe(host).pictureRect(), modelPicture(t.screen(), {})));
         pushKey(host, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
         EXPECT_TRUE(outputIs(window)) << "back to " << window.w << "x" << window.h;
@@ -949,6 +951,49 @@ TEST(WindowIcon, IsTheProjectsOwn)
     while (std::fgets(line.data(), line.size(), p) != nullptr && icon.size() < 4096) icon += line.data();
     pclose(p);
     EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon.substr(0, 200);
+}
+
+// Wholly covered by another window (on a display that does not composite,
+// where X says so), it costs nothing either; uncovered, drawn at once.
+TEST(WindowHidden, CoveredItDrawsNothingAndUncoveredAtOnce)
+{
+    if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready());
+    Environment env;
+    env.set("DISPLAY", x.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    WindowHost host({}, false);
+    Tutorial t(host);
+    std::vector<Key> keys;
+    const auto hidden = [&] {
+        EXPECT_FALSE(host.takeKeys(keys).displayGone);
+        return probe(host).hidden();
+    };
+    bool checked = false;
+    EXPECT_EQ(runToMenu(host, t, [&] {
+                  EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
+                  int x0 = 0, y0 = 0, w = 0, h = 0;
+                  SDL_GetWindowPosition(probe(host).window(), &x0, &y0);
+                  SDL_GetWindowSize(probe(host).window(), &w, &h);
+                  SDL_Window* cover = SDL_CreateWindow("cover", x0 - 10, y0 - 10, w + 20, h + 20, SDL_WINDOW_BORDERLESS);
+                  ASSERT_NE(cover, nullptr) << SDL_GetError();
+                  EXPECT_TRUE(eventually(hidden, 3s)) << "covered";
+                  EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
+                  const std::uint64_t frames = probe(host).frames(), wakeups = probe(host).wakeups();
+                  EXPECT_FALSE(host.waitUntil(host.now() + 2s).displayGone);
+                  EXPECT_EQ(probe(host).frames(), frames) << "drawn for nobody";
+                  EXPECT_LE(probe(host).wakeups() - wakeups, 2u) << "woken but for the deadline";
+
+                  SDL_DestroyWindow(cover);
+                  EXPECT_TRUE(eventually([&] { return !hidden(); }, 3s)) << "uncovered";
+                  EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
+                  EXPECT_GT(probe(host).frames(), frames) << "drawn again at once";
+                  EXPECT_EQ(probe(host).shownVersion(), t.screen().version());
+                  checked = true;
+              }),
+              0);
+    EXPECT_TRUE(checked);
 }
 
 } // namespace
