@@ -100,3 +100,29 @@ test('the worklet plays each tone of a diagram page at its frequency and length,
   assert.deepEqual(errors, []);
   await page.context().close();
 });
+
+test('the bell sounds a tenth of a second at its pitch over the worklet', { timeout: 120000 }, async () => {
+  const { page, errors } = await openTutorial(browser, site.url, { clock: false });
+  await pressOnToKeyWait(page);
+  await page.keyboard.press('Space');  // the first key starts the sound
+  await pressOnToKeyWait(page);
+  assert.equal(await page.evaluate(() => acidbasePage.audio.state), 'on');
+  // At the menu's prompt, Up is nothing but a bell.
+  await page.evaluate(() => acidbasePage.audio.record(true));
+  await page.keyboard.press('ArrowUp');
+  await page.waitForTimeout(400);
+  const recorded = await page.evaluate(() => new Promise((resolve) => {
+    acidbasePage.audio.onRecorded = (blocks) => resolve(blocks.map((b) => ({ frame: b.frame, samples: Array.from(b.samples) })));
+    acidbasePage.audio.record(false);
+  }));
+  const rate = await page.evaluate(() => acidbasePage.audioRate());
+  const runs = soundRuns(recorded, rate);
+  assert.equal(runs.length, 1, 'one bell');
+  const ms = ((runs[0].end - runs[0].start) / rate) * 1000;
+  assert.ok(Math.abs(ms - 100) < 2, `the bell: ${ms} ms`);
+  const rises = runs[0].rises;
+  const hz = ((rises.length - 1) * rate) / (rises[rises.length - 1] - rises[0]);
+  assert.ok(Math.abs(hz - 800) < 5, `the bell: ${hz} Hz`);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});

@@ -56,3 +56,13 @@ void renderSpeakerSamples(std::span<const SoundItem> items, const SampleClock& c
 }
 
 } // namespace acidbase::audio
+
+namespace acidbase::audio {
+
+void ringBell(Speaker& speaker, Nanos now)
+{
+    // 58 speaker steps of 1.716 ms.
+    speaker.ring(stepsAt(now), 58);
+}
+
+} // namespace acidbase::audio

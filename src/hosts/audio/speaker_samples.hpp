@@ -22,6 +22,10 @@ struct SampleClock {
 inline constexpr std::int16_t speakerAmplitude = 6000;  // of 32767: a moderate volume
 inline constexpr int bellFrequency = 800;               // a bell item without a frequency of its own
 
+// The console's bell as the window and the page sound it: a tenth of a
+// second from `now`, over whatever plays.
+void ringBell(Speaker& speaker, Nanos now);
+
 // The samples [first, first + out.size()) of the speaker schedule `items`:
 // tones as square waves, each starting on a rising half-wave and faded in
 // and out over half a millisecond, so the speaker never clicks; rests and

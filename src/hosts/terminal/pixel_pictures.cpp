@@ -233,8 +233,8 @@ std::string KittyPicture::update(const IndexedPicture& picture)
         keys += ",f=24,X=1";
         if (compressed) keys += ",o=z";
         // Replies stay off, but for the edit whose answer is asked for: one
-        // of a single chunk, which every terminal answers as a command of
-        // its own (kitty answers no chunked edit).
+        // of a single chunk, a command whole in itself (kitty 0.26 did not
+        // answer a chunked one).
         asked_ = askNext_ && (data.size() + 2) / 3 * 4 <= kittyChunk;
         if (asked_) askNext_ = false;
         if (!asked_) keys += ",q=2";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
+#include "hosts/picture/blink.hpp"
 #include "hosts/terminal/capabilities.hpp"
 #include "hosts/terminal/frame_writer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
@@ -108,7 +109,7 @@ public:
             const Nanos t = now();
             if (t >= deadline) return status();
             Nanos wakeAt = std::min(deadline, keepUpSound(t, deadline));
-            if (blinking()) wakeAt = std::min(wakeAt, nextBlinkToggle(t));
+            if (blinking()) wakeAt = std::min(wakeAt, picture::nextBlinkTurn(t));
             if (decoder_.waiting()) wakeAt = std::min(wakeAt, settleDue(t));
             if (pixels_) wakeAt = std::min(wakeAt, pixels_->dueAt());
             const int timeout = pollTimeout(t, wakeAt);
@@ -192,14 +193,11 @@ public:
     }
 
 private:
-    static constexpr Nanos blinkHalfPeriod = std::chrono::milliseconds(270);
-
     bool blinking() const { return havePicture_ && picture_.blinks && painter_.fits(); }
     // The terminal went away under the program (hang-up with SIGHUP ignored).
     HostStatus status() const { return gone_ ? HostStatus::gone(128 + SIGHUP) : HostStatus{}; }
 
-    static bool blinkVisible(Nanos t) { return (t / blinkHalfPeriod) % 2 == 0; }
-    static Nanos nextBlinkToggle(Nanos t) { return (t / blinkHalfPeriod + 1) * blinkHalfPeriod; }
+    static bool blinkVisible(Nanos t) { return picture::blinkPhaseAt(t).glyphs; }
 
     // Paints the picture, or, while the terminal is not ours or has not
     // taken the last frame yet, leaves it for later.

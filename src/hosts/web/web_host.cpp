@@ -12,6 +12,7 @@
 #include "console/cp437.hpp"
 #include "console/readable_text.hpp"
 #include "console/screen.hpp"
+#include "hosts/picture/blink.hpp"
 #include "hosts/picture/picture.hpp"
 #include "hosts/web/browser_keys.hpp"
 
@@ -38,20 +39,6 @@ EM_JS(void, page_ended, (int status), { acidbasePage.ended(status); });
 
 namespace acidbase::web {
 namespace {
-
-using namespace std::chrono_literals;
-
-// Blinking glyphs and the cursor vanish and return about twice a second,
-// as in the window.
-constexpr Nanos blinkHalfPeriod = 267ms;
-
-std::int64_t phaseIndex(Nanos t) { return t / blinkHalfPeriod; }
-
-picture::BlinkPhase phaseAt(Nanos t)
-{
-    const bool on = phaseIndex(t) % 2 == 0;
-    return {on, on};
-}
 
 // One event a line: flags, the character's code point, then the key's code.
 std::vector<BrowserKey> parseEvents(std::string_view text)
@@ -124,7 +111,7 @@ HostStatus WebHost::waitUntil(Nanos deadline)
         if (t >= deadline) return {};
         // Wake for the deadline or the next turn of the blink.
         Nanos wake = deadline;
-        if (animated_) wake = std::min(wake, (phaseIndex(t) + 1) * blinkHalfPeriod);
+        if (animated_) wake = std::min(wake, picture::nextBlinkTurn(t));
         const double ms = wake == forever ? -1.0 : std::ceil(static_cast<double>((wake - t).count()) / 1e6);
         page_sleep(ms, deadline == forever);
     }
@@ -134,15 +121,15 @@ void WebHost::showIfStale(Nanos t)
 {
     if (screen_ == nullptr) return;
     const bool changed = !pictureShown_ || screen_->version() != shownVersion_;
-    if (!changed && !(animated_ && phaseIndex(t) != shownPhase_)) return;
+    if (!changed && !(animated_ && picture::blinkTurn(t) != shownPhase_)) return;
     picture::Box box;
     if (changed) {
-        animated_ = picture::drawPicture(*screen_, phaseAt(t), drawn_).animated;
+        animated_ = picture::drawPicture(*screen_, picture::blinkPhaseAt(t), drawn_).animated;
         box = pictureShown_ ? picture::changedBox(shown_, drawn_) : picture::wholePicture;
         shown_.swap(drawn_);
     } else {
         // Only the phase turned: its cells, not the whole picture.
-        box = picture::redrawBlinking(*screen_, phaseAt(t), shown_);
+        box = picture::redrawBlinking(*screen_, picture::blinkPhaseAt(t), shown_);
     }
     if (box.w > 0) {
         // The canvas takes bytes R, G, B, A.
@@ -156,12 +143,12 @@ void WebHost::showIfStale(Nanos t)
                 rgba_[k++] = static_cast<std::uint8_t>(p);
                 rgba_[k++] = 255;
             }
-        page_draw(rgba_.data(), box.x, box.y, box.w, box.h, static_cast<int>(phaseIndex(t) % 2));
+        page_draw(rgba_.data(), box.x, box.y, box.w, box.h, static_cast<int>(picture::blinkTurn(t) % 2));
     }
     if (changed) mirrorText();
     pictureShown_ = true;
     shownVersion_ = screen_->version();
-    shownPhase_ = phaseIndex(t);
+    shownPhase_ = picture::blinkTurn(t);
 }
 
 void WebHost::mirrorText()
@@ -180,8 +167,7 @@ void WebHost::mirrorText()
 
 void WebHost::bell()
 {
-    const std::int64_t at = stepsAt(now());
-    bells_.push_back({at, at + 58, audio::bellFrequency, true});  // a tenth of a second
+    if (speaker_ != nullptr) audio::ringBell(*speaker_, now());
     syncSound();
 }
 
@@ -207,8 +193,6 @@ void WebHost::syncSound()
     const std::int64_t from = stepsAt(t) - Speaker::historySteps;
     std::vector<SoundItem> items;
     if (speaker_ != nullptr) items = speaker_->itemsBetween(from, INT64_MAX);
-    std::erase_if(bells_, [from](const SoundItem& b) { return b.end < from; });
-    items.insert(items.end(), bells_.begin(), bells_.end());
     if (items == posted_) return;
     posted_ = items;
     // Everything still to come, from the start of the current speaker step

@@ -50,7 +50,7 @@ private:
     std::array<std::string, 25> rows_;  // the readable text of each row, as the page mirrors it
 
     Speaker* speaker_ = nullptr;
-    std::vector<SoundItem> bells_, posted_;
+    std::vector<SoundItem> posted_;
     audio::SampleClock clock_{0, Nanos(0)};
     std::int64_t renderedTo_ = 0;  // the worklet holds samples up to here
     std::vector<std::int16_t> samples_;

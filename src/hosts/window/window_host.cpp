@@ -21,6 +21,8 @@
 
 #include "console/screen.hpp"
 #include "hosts/audio/quiet_stderr.hpp"
+#include "hosts/audio/speaker_samples.hpp"
+#include "hosts/picture/blink.hpp"
 #include "hosts/window/run_in_window.hpp"
 #include "hosts/window/window_icon.hpp"
 
@@ -32,8 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Blinking glyphs and the cursor vanish and return about twice a second.
-constexpr Nanos blinkHalfPeriod = 267ms;
 // A renderer whose whole frame takes the processor longer than this leaves
 // it to the window's own pixels (OpenGL done on the processor, as in a
 // virtual machine, over a remote desktop or on a test server).
@@ -374,14 +374,6 @@ void WindowHost::updateFrameInterval()
 
 Nanos WindowHost::now() { return std::chrono::steady_clock::now() - start_; }
 
-std::int64_t WindowHost::phaseIndex(Nanos t) { return t / blinkHalfPeriod; }
-
-BlinkPhase WindowHost::phaseAt(Nanos t)
-{
-    const bool on = phaseIndex(t) % 2 == 0;
-    return {on, on};
-}
-
 void WindowHost::attachSpeaker(Speaker& speaker)
 {
     speaker_ = &speaker;
@@ -398,8 +390,8 @@ void WindowHost::detachSpeaker()
 
 void WindowHost::bell()
 {
-    // A tenth of a second, mixed by the device thread over what plays.
-    if (speaker_ != nullptr) speaker_->ring(stepsAt(now()), 58);
+    // Mixed by the device thread over what plays.
+    if (speaker_ != nullptr) audio::ringBell(*speaker_, now());
 }
 
 Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_->keepUp(t, deadline) : forever; }
@@ -449,7 +441,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         const auto fits = [&](Nanos at) { return deadline == forever || at + frameBudget() + frameMargin <= deadline; };
         const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
         if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
-        const Nanos nextBlink = std::max((phaseIndex(t) + 1) * blinkHalfPeriod, nextFrame);
+        const Nanos nextBlink = std::max(nextBlinkTurn(t), nextFrame);
         if (animated_ && !hidden() && fits(nextBlink)) wake = std::min(wake, nextBlink);
         if (beforeBlocking_) beforeBlocking_(*this);
         SDL_Event event;
@@ -590,7 +582,7 @@ void WindowHost::windowChanged()
 bool WindowHost::pictureStale(Nanos t) const
 {
     if (screen_ == nullptr) return false;
-    return !pictureShown_ || shownScreen_ != screen_ || screen_->version() != shownVersion_ || (animated_ && phaseIndex(t) != shownPhase_);
+    return !pictureShown_ || shownScreen_ != screen_ || screen_->version() != shownVersion_ || (animated_ && blinkTurn(t) != shownPhase_);
 }
 
 bool WindowHost::renderIfDue(Nanos t, Nanos deadline)
@@ -608,8 +600,8 @@ void WindowHost::render(Nanos t)
     const auto began = std::chrono::steady_clock::now();
     Box changed{0, 0, 0, 0};
     if (pictureStale(t)) {
-        changed = updatePicture(phaseAt(t));
-        shownPhase_ = phaseIndex(t);
+        changed = updatePicture(blinkPhaseAt(t));
+        shownPhase_ = blinkTurn(t);
     }
     const bool whole = renderer_ != nullptr || changed == wholePicture || windowStale_ || !frameWhole_;
     if (renderer_ != nullptr) {

@@ -86,8 +86,6 @@ private:
     picture::Box updatePicture(picture::BlinkPhase phase);
     void composeRenderer(const picture::Box& changed);
     void composeSurface(const picture::Box& changed);
-    static picture::BlinkPhase phaseAt(Nanos t);
-    static std::int64_t phaseIndex(Nanos t);
     Nanos keepUpSound(Nanos t, Nanos deadline);
 
     WindowOptions options_;

@@ -146,6 +146,30 @@ TEST(SpeakerSamples, BellWithoutAFrequencyBeeps)
     EXPECT_NEAR(m.signChanges, 2 * bellFrequency * 58 * stepSeconds, 1);
 }
 
+// The bell the window and the page ring: a tenth of a second from now at the
+// bell's pitch, over the tone that plays, and nothing waits for it.
+TEST(Bell, RingsATenthOfASecondFromNowOverWhatPlays)
+{
+    Speaker speaker;
+    const Nanos t = 1'234'567'891ns;
+    const std::int64_t now = stepsAt(t);
+    const SoundItem tone = speaker.add(now, 30, 440);
+    ringBell(speaker, t);
+    const auto items = speaker.itemsBetween(now, INT64_MAX);
+    const auto bell = std::find_if(items.begin(), items.end(), [](const SoundItem& i) { return i.bell; });
+    ASSERT_NE(bell, items.end());
+    EXPECT_EQ(items.size(), 2u);
+    EXPECT_EQ(bell->start, now);
+    const Nanos length = startOfStep(bell->end) - startOfStep(bell->start);
+    EXPECT_LT(std::chrono::abs(length - 100ms), Nanos(static_cast<std::int64_t>(stepSeconds * 1e9))) << length.count() << " ns";
+    EXPECT_EQ(speaker.playedOutAt(now), tone.end) << "the tone is waited for, the bell not";
+
+    const Sound heard = measure(render({*bell}, SampleClock{rate, Nanos{0}}.sampleAt(t) - 100, 12000));
+    const double seconds = static_cast<double>(heard.length()) / rate;
+    EXPECT_NEAR(seconds, 0.1, 0.002);
+    EXPECT_NEAR(heard.signChanges / (2 * seconds), bellFrequency, 10);
+}
+
 TEST(SpeakerSamples, ABellOverAToneIsMixedIn)
 {
     const SoundItem tone{0, 300, 440, false};

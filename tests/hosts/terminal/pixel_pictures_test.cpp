@@ -427,7 +427,7 @@ TEST(PixelScreen, OnlyAnEditOfOneChunkAsksForAnAnswer)
     Screen g = graphicsScreen();
     t.feed(p.update(g, 0s));
     // An edit of many chunks (pixels that do not compress) asks nothing:
-    // kitty answers none such.
+    // kitty 0.26 did not answer one.
     std::uint32_t noise = 1;
     for (int y = 50; y < 150; ++y)
         for (int x = 50; x < 250; ++x) {
