@@ -91,7 +91,13 @@ TEST_P(HostileTerminal, KeepsThePictureBoundedAndTheKeysWorking)
     }
     const long peak = peakMemoryKb(pty.pid());
     ASSERT_GT(peak, 0);
-    EXPECT_LT(peak, 40 * 1024) << "kB at most";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow and quarantine come on top of the program's own.
+    constexpr long boundKb = 120 * 1024;
+#else
+    constexpr long boundKb = 40 * 1024;
+#endif
+    EXPECT_LT(peak, boundKb) << "kB at most";
     std::printf("%s: at most %.1f MB\n", a.name, static_cast<double>(peak) / 1024);
 
     // The menu key and choice 5 still work.

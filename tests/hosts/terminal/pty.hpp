@@ -122,6 +122,13 @@ public:
         }
     }
 
+    // What the program has written that this side has not read yet.
+    std::size_t unread() const
+    {
+        int n = 0;
+        return ::ioctl(master_, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
     void type(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
     void resize(int columns, int rows, int xpixels = 0, int ypixels = 0)
