@@ -3,22 +3,15 @@
 // Firefox ESR, on Playwright's virtual clock.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { serveSite, launch, openTutorial, untilKeyWait, picture, browserKind, siteDir } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, picture, browserKind, siteDir, modelPictures, toMenu } from './rig.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-const modelTool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
-let site, browser, modelDir, diagram;
-const model = (name) => readFileSync(join(modelDir, name));
+let site, browser, model, diagram;
 
 before(async () => {
-  modelDir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
-  execFileSync(modelTool, [modelDir]);
-  diagram = JSON.parse(model('diagram.json'));
+  ({ read: model, diagram } = modelPictures());
   site = await serveSite();
   browser = await launch();
 });
@@ -138,9 +131,7 @@ test('the keys row is there on a desktop only when asked for, and a phone may hi
 
 test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every control is reached and works', async () => {
   const { page } = await openTutorial(browser, site.url + '?keys=1');
-  await untilKeyWait(page);
-  await page.keyboard.press('Space');
-  await untilKeyWait(page);
+  await toMenu(page);
   for (const key of ['Tab', 'Shift+Tab']) {
     await page.keyboard.press(key);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'picture', `${key} stays in the picture`);
@@ -207,9 +198,7 @@ const menuTree = `- main:
 
 test('the accessibility tree of the menu and of a diagram page at its prompt', async () => {
   const { page } = await openTutorial(browser, site.url);
-  await untilKeyWait(page);
-  await page.keyboard.press('Space');
-  await untilKeyWait(page);
+  await toMenu(page);
   assert.equal(await page.locator('main').ariaSnapshot(), menuTree);
   const application = page.getByRole('application', { name: 'The tutorial' });
   assert.match(await application.getAttribute('aria-describedby'), /keyhelp/);
@@ -234,9 +223,7 @@ test('axe finds nothing at the title, the menu, a text page, a diagram page and 
   const { page } = await openTutorial(browser, site.url + '?keys=1');
   const found = {};
   found.title = await axeViolations(page);
-  await untilKeyWait(page);
-  await page.keyboard.press('Space');
-  await untilKeyWait(page);
+  await toMenu(page);
   found.menu = await axeViolations(page);
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
@@ -313,9 +300,7 @@ test('where the system asks for less motion, blinking is off unless the address 
       return t.skip('this browser\'s driver cannot ask for less motion');
     }
     assert.equal(await page.locator('#blink').isChecked(), blinks, query);
-    await untilKeyWait(page);
-    await page.keyboard.press('Space');
-    await untilKeyWait(page);
+    await toMenu(page);
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
     // The first page ends with red letters and arrows that blink.

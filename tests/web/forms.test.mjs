@@ -7,7 +7,7 @@ import { inflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu } from './rig.mjs';
 
 const builtDir = dirname(siteDir.replace(/\/$/, ''));
 const singleFile = join(builtDir, 'acidbase.html');
@@ -112,9 +112,7 @@ test('the one-file page from file:// plays the title, the menu, a lesson page an
     onPage: (p) => p.on('request', (r) => requests.push(r.url())),
   });
   assert.ok((await screenText(page)).join('\n').includes('VORTHALENQUIBRADISMOTE'));
-  await untilKeyWait(page);
-  await page.keyboard.press('Space');
-  await untilKeyWait(page);
+  await toMenu(page);
   assert.ok((await screenText(page)).join('\n').includes('SELECT AN ACID/BASE DISTURBANCE.'));
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
@@ -246,9 +244,7 @@ test('a platform that refuses is logged in the console and the tutorial goes on;
 test('the package opened without a platform is the plain page: no record, no marks, no errors', async () => {
   const { page, context, errors } = await openTutorial(browser, platform.url + 'pkg/index.html');
   assert.equal(await page.evaluate(() => window.acidbaseRecord), undefined);
-  await untilKeyWait(page);
-  await page.keyboard.press('Space');
-  await untilKeyWait(page);
+  await toMenu(page);
   assert.equal(await menuMarks(page), '0000');
   assert.deepEqual(errors, []);
   await context.close();

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, appendFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, browserKind } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, browserKind, toMenu } from './rig.mjs';
 
 const forms = new URL('../../src/hosts/web/forms.py', import.meta.url).pathname;
 const workerTemplate = new URL('../../src/hosts/web/site/sw.js', import.meta.url).pathname;
@@ -49,9 +49,7 @@ test('after a first visit the page plays without a network: the title, then less
   assert.ok((await screenText(page)).join('\n').includes('VORTHALENQUIBRADISMOTE'));
   // (Playwright tells what the worker served in Chromium only.)
   if (browserKind === 'chromium') for (const name of ['', 'acidbase.js', 'acidbase.wasm']) assert.deepEqual(served.find(([n]) => n === name), [name, true], name);
-  await untilKeyWait(page);
-  await page.keyboard.press('Space');
-  await untilKeyWait(page);
+  await toMenu(page);
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
   await untilKeyWait(page, { step: 1000, limit: 200000 });

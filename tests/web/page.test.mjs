@@ -6,20 +6,16 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, browserKind } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, browserKind, modelPictures, toMenu } from './rig.mjs';
 
-const modelTool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
 const nativeProgram = process.env.ACIDBASE_PROGRAM || new URL('../../build/acidbase', import.meta.url).pathname;
-let site, browser, modelDir, diagram;
-const model = (name) => readFileSync(join(modelDir, name));
+let site, browser, model, diagram;
 const modelText = (name) => model(name + '.txt').toString('utf8').split('\n').slice(0, 25);
 // The screen's rows as a reader reads them: what the live region must hold.
 const modelReading = (name) => model(name + '.readable.txt').toString('utf8').split('\n').slice(0, 25);
 
 before(async () => {
-  modelDir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
-  execFileSync(modelTool, [modelDir]);
-  diagram = JSON.parse(model('diagram.json'));
+  ({ read: model, diagram } = modelPictures());
   site = await serveSite();
   browser = await launch();
 });
@@ -57,12 +53,6 @@ function zoomMismatches(page) {
 }
 
 const trimmed = (lines) => lines.map((l) => l.replace(/\s+$/, ''));
-
-async function toMenu(page) {
-  await untilKeyWait(page);
-  await page.keyboard.press('Space');
-  await untilKeyWait(page);
-}
 
 test('the title and the menu are the model\'s pictures, pixel for pixel, shown at 4:3 with whole-pixel zoom', async () => {
   const { page, errors } = await openTutorial(browser, site.url);

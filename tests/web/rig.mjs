@@ -1,6 +1,9 @@
 // The test rig: the built site served from this process on localhost, and
 // the system's Chromium driven by playwright-core (no browser download).
 import { createServer } from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { readFile, access } from 'node:fs/promises';
 import { constants } from 'node:fs';
 import { join, extname, delimiter, normalize } from 'node:path';
@@ -97,4 +100,22 @@ export async function picture(page) {
     return btoa(text);
   });
   return Buffer.from(data, 'base64');
+}
+
+// The headless host's model of the same moments, written by the native
+// build's model_pictures: `read(name)` gives one of its files, `diagram` the
+// first diagram page's summary.
+export function modelPictures() {
+  const tool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
+  const dir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
+  execFileSync(tool, [dir]);
+  const read = (name) => readFileSync(join(dir, name));
+  return { dir, read, diagram: JSON.parse(read('diagram.json')) };
+}
+
+// From the title to the menu's prompt.
+export async function toMenu(page) {
+  await untilKeyWait(page);
+  await page.keyboard.press('Space');
+  await untilKeyWait(page);
 }

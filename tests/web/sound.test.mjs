@@ -3,20 +3,13 @@
 // schedule of that page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { serveSite, launch, openTutorial } from './rig.mjs';
+import { serveSite, launch, openTutorial, modelPictures } from './rig.mjs';
 
-const modelTool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
 const stepMs = 54.925 / 32;
 let site, browser, diagram;
 
 before(async () => {
-  const dir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
-  execFileSync(modelTool, [dir]);
-  diagram = JSON.parse(readFileSync(join(dir, 'diagram.json')));
+  ({ diagram } = modelPictures());
   site = await serveSite();
   browser = await launch();
 });
