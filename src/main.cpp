@@ -74,12 +74,14 @@ int main(int argc, char** argv)
         return acidbase::window::runInWindow(program, options);
     }
     // The terminal plays the speaker through the same audio back end; the
-    // notice of a missing device comes before the terminal is taken.
+    // notice of a missing device comes before the terminal is taken, and a
+    // device that comes later is still found when a sound is due.
     // Without a terminal, or one the host cannot run on, the host only says
     // so: no sound to look for then.
     acidbase::audio::SdlAudioOutput audio;
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && acidbase::terminal::terminalDescribed();
-    return acidbase::terminal::runOnTerminal(program, terminal && acidbase::audio::audioDeviceAvailable() ? &audio : nullptr);
+    if (terminal && !acidbase::audio::audioDeviceAvailable()) audio.missingDeviceSaid();
+    return acidbase::terminal::runOnTerminal(program, terminal ? &audio : nullptr);
 #else
     if (line.display == Display::Window) {
         say("this build has no window support (SDL2 was not found); use --terminal");

@@ -72,7 +72,7 @@ bool SdlAudioOutput::start(Speaker& speaker, Clock::time_point zero)
     nextLook_ = Nanos::min();
     // Opened once now, so that a missing device is said at the start; it
     // closes again when nothing sounds.
-    return open(Clock::now() - zero_, true);
+    return open(Clock::now() - zero_, !missingSaid_);
 }
 
 bool SdlAudioOutput::open(Nanos now, bool notice)

@@ -37,6 +37,9 @@ public:
 
     // `speaker` must outlive stop().
     bool start(Speaker& speaker, Clock::time_point zero) override;
+    // The missing device was said already (the terminal says it before it
+    // takes the screen): start() then says nothing of it.
+    void missingDeviceSaid() { missingSaid_ = true; }
     Nanos keepUp(Nanos now, Nanos deadline) override;
     void stop() override;
 
@@ -55,6 +58,7 @@ private:
     void close();
     void fill(std::span<std::int16_t> out);
 
+    bool missingSaid_ = false;
     Speaker* speaker_ = nullptr;
     Clock::time_point zero_;
     std::uint32_t device_ = 0;  // SDL_AudioDeviceID

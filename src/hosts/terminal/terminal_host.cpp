@@ -176,7 +176,9 @@ public:
     void attachSpeaker(Speaker& speaker) override
     {
         if (!audio_) return;
-        audioStarted_ = audio_->start(speaker, start_);
+        // Kept without a device too: one is looked for again when a sound is due.
+        audio_->start(speaker, start_);
+        audioAttached_ = true;
         // A notice on stderr may have landed on the screen.
         painter_.invalidate();
         if (havePicture_) repaint();
@@ -184,12 +186,12 @@ public:
 
     void detachSpeaker() override { stopAudio(); }
 
-    Nanos keepUpSound(Nanos t, Nanos deadline) { return audioStarted_ ? audio_->keepUp(t, deadline) : forever; }
+    Nanos keepUpSound(Nanos t, Nanos deadline) { return audioAttached_ ? audio_->keepUp(t, deadline) : forever; }
 
     void stopAudio()
     {
-        if (audio_ && audioStarted_) audio_->stop();
-        audioStarted_ = false;
+        if (audio_ && audioAttached_) audio_->stop();
+        audioAttached_ = false;
     }
 
 private:
@@ -382,7 +384,7 @@ public:
 
 private:
     audio::AudioOutput* audio_;
-    bool audioStarted_ = false;
+    bool audioAttached_ = false;
     bool asks_;  // the terminal is asked at start what it can do
     Painter painter_;
     KeyDecoder decoder_;
