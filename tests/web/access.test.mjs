@@ -313,7 +313,7 @@ test('where the system asks for less motion, blinking is off unless the address 
 });
 
 test('a bad pace in the address is one announced line naming it and the pace used', async () => {
-  for (const value of ['0', '11', 'abc', '2.5']) {
+  for (const value of ['0', '11', 'abc', '2.5', '--no-blink']) {
     const { page, errors } = await openTutorial(browser, `${site.url}?pace=${encodeURIComponent(value)}`);
     const notice = page.locator('#notice');
     await page.waitForFunction(() => document.getElementById('notice').textContent !== '');

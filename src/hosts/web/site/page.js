@@ -449,7 +449,8 @@ registerProcessor('acidbase-speaker', Speaker);
 Module['arguments'] = (function () {
   const params = new URLSearchParams(location.search);
   const args = [];
-  if (params.has('pace')) args.push('--pace', params.get('pace'));
+  // One argument, so that a value that looks like an option is still the pace's.
+  if (params.has('pace')) args.push('--pace=' + params.get('pace'));
   const lessMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   if (params.get('blink') === '0' || (lessMotion && params.get('blink') !== '1')) args.push('--no-blink');
   return args;
