@@ -120,12 +120,18 @@ public:
         // to the end is theirs (the window tests do the same); ours is checked.
         std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\nleak:libpulse.so\nleak:libasound.so\nleak:libX11.so\nleak:libxcb.so\n";
         title_ = "acidbase-test-" + std::to_string(::getpid());
+        launch();
+    }
+
+    // Starts the emulator on the script.
+    void launch()
+    {
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
             ::setenv("LSAN_OPTIONS", ("suppressions=" + (dir_ / "leaks.supp").string()).c_str(), 1);
             const std::string sh = "bash " + (dir_ / "script.sh").string();
-            if (kind == Kind::Xterm) {
+            if (kind_ == Kind::Xterm) {
                 ::execlp("xterm", "xterm", "-ti", "vt340", "-title", title_.c_str(), "-geometry", "80x26+0+0", "-fa", "DejaVu Sans Mono", "-fs", "13",
                          "-bw", "0", "-xrm", "XTerm*internalBorder: 0", "-xrm", "XTerm*cursorBlink: false", "-e", "bash", "-c", sh.c_str(),
                          static_cast<char*>(nullptr));
@@ -155,12 +161,23 @@ public:
 
     bool findWindow()
     {
-        return waitFor(
-            [&] {
-                window_ = run("xdotool search --name '^" + title_ + "$' 2>/dev/null | head -n 1");
-                return !window_.empty();
-            },
-            30s);
+        // An X server busy with many clients at once may refuse one more,
+        // and the emulator then ends at once without a window: it is started
+        // again, twice at the most.
+        for (int start = 1;; ++start) {
+            bool ended = false;
+            waitFor(
+                [&] {
+                    window_ = run("xdotool search --name '^" + title_ + "$' 2>/dev/null | head -n 1");
+                    if (!window_.empty()) return true;
+                    ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+                    return ended;
+                },
+                30s);
+            if (!window_.empty()) return true;
+            if (!ended || start == 3) return false;
+            launch();
+        }
     }
 
     Image screenshot() const
