@@ -52,13 +52,7 @@ TEST(WithoutUtf8, BoxesAndTheBannerComeFromTheLineDrawingSet)
         pty.drainQuiet(200ms);
         pty.type("\x1b");
         ASSERT_TRUE(pty.until([](const Tracker& t) { return menuInLines(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
-        pty.type("5\r");
-        ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
-        pty.type(" ");
-        const int status = pty.wait();
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_TRUE(sameTermios(pty.now(), pty.before));
+        ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
 
         for (const char ch : pty.output) ASSERT_LT(static_cast<unsigned char>(ch), 0x80u) << "every byte ASCII";
         EXPECT_NE(pty.output.find(c.enter + "l" + std::string(39, 'q') + "k"), std::string::npos);

@@ -646,6 +646,20 @@ private:
     bool ready_ = false;
 };
 
+// This process's windows on a private X server: DISPLAY set to it and
+// Wayland out of the way, both put back before the server goes.
+class OnPrivateX : public PrivateXServer {
+public:
+    OnPrivateX()
+    {
+        env_.set("DISPLAY", display().c_str());
+        env_.set("WAYLAND_DISPLAY", nullptr);
+    }
+
+private:
+    Environment env_;
+};
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path);
@@ -848,11 +862,8 @@ TEST(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
 TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
 {
     if (!onPath("Xvfb") || !onPath("openbox") || !onPath("xprop")) GTEST_SKIP() << "needs Xvfb, openbox and xprop (scripts/deps --dev)";
-    PrivateXServer x;
+    OnPrivateX x;
     ASSERT_TRUE(x.ready());
-    Environment env;
-    env.set("DISPLAY", x.display().c_str());
-    env.set("WAYLAND_DISPLAY", nullptr);
     WindowHost host({}, false);
     // The manager after the window, which it takes over as it starts: a map
     // request it takes half-started would be lost, and SDL wait for it forever.
@@ -901,11 +912,8 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
 TEST(WindowWithoutManager, AltEnterFillsTheDisplayAndGivesTheWindowBack)
 {
     if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
-    PrivateXServer x;
+    OnPrivateX x;
     ASSERT_TRUE(x.ready());
-    Environment env;
-    env.set("DISPLAY", x.display().c_str());
-    env.set("WAYLAND_DISPLAY", nullptr);
     WindowHost host({}, false);
     Tutorial t(host);
     t.setColor(15, 1);
@@ -936,11 +944,8 @@ TEST(WindowIcon, IsTheProjectsOwn)
 {
     if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xprop") || !onPath("rsvg-convert"))
         GTEST_SKIP() << "needs Xvfb, xdotool, xprop, and rsvg-convert for the build";
-    PrivateXServer x;
+    OnPrivateX x;
     ASSERT_TRUE(x.ready());
-    Environment env;
-    env.set("DISPLAY", x.display().c_str());
-    env.set("WAYLAND_DISPLAY", nullptr);
     WindowHost host({}, false);
     EXPECT_FALSE(host.waitUntil(host.now() + 50ms).displayGone);
     const std::string window = windowOf(getpid(), x.display());
@@ -958,11 +963,8 @@ TEST(WindowIcon, IsTheProjectsOwn)
 TEST(WindowHidden, CoveredItDrawsNothingAndUncoveredAtOnce)
 {
     if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
-    PrivateXServer x;
+    OnPrivateX x;
     ASSERT_TRUE(x.ready());
-    Environment env;
-    env.set("DISPLAY", x.display().c_str());
-    env.set("WAYLAND_DISPLAY", nullptr);
     WindowHost host({}, false);
     Tutorial t(host);
     std::vector<Key> keys;
