@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { serveSite, launch, openTutorial, untilKeyWait, picture, browserKind, siteDir, modelPictures, toMenu } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, picture, browserKind, siteDir, modelPictures, toMenu, menuThenChoice5 } from './rig.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 let site, browser, model, diagram;
@@ -236,11 +236,7 @@ test('axe finds nothing at the title, the menu, a text page, a diagram page and 
   await page.keyboard.press('Space');
   await untilKeyWait(page, { step: 1000, limit: 600000 });
   found.diagram = await axeViolations(page);
-  await page.keyboard.press('F10');
-  await untilKeyWait(page);
-  await page.keyboard.type('5');
-  await page.keyboard.press('Enter');
-  await page.clock.runFor(2500);
+  await menuThenChoice5(page);
   assert.equal(await page.evaluate(() => acidbasePage.hasEnded), true);
   found.ended = await axeViolations(page);
   assert.deepEqual(found, { title: [], menu: [], text: [], diagram: [], ended: [] });

@@ -7,7 +7,7 @@ import { inflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu, menuThenChoice5 } from './rig.mjs';
 
 const builtDir = dirname(siteDir.replace(/\/$/, ''));
 const singleFile = join(builtDir, 'acidbase.html');
@@ -118,11 +118,7 @@ test('the one-file page from file:// plays the title, the menu, a lesson page an
   await page.keyboard.press('Enter');
   await untilKeyWait(page, { step: 1000, limit: 200000 });
   assert.ok((await screenText(page)).some((l) => l.includes('RESPIRATORY ACIDOSIS')));
-  await page.keyboard.press('F10');
-  await untilKeyWait(page);
-  await page.keyboard.type('5');
-  await page.keyboard.press('Enter');
-  await page.clock.runFor(2500);
+  await menuThenChoice5(page);
   assert.equal(await page.evaluate(() => acidbasePage.hasEnded), true);
   assert.equal(await page.evaluate(() => navigator.serviceWorker ? navigator.serviceWorker.controller : null), null);
   assert.deepEqual(requests.filter((u) => u !== pathToFileURL(singleFile).href && !u.startsWith('blob:') && !u.startsWith('data:')), []);

@@ -119,3 +119,13 @@ export async function toMenu(page) {
   await page.keyboard.press('Space');
   await untilKeyWait(page);
 }
+
+// F10 from wherever the lesson is, then choice 5 and its exit page: the
+// tutorial has ended.
+export async function menuThenChoice5(page) {
+  await page.keyboard.press('F10');
+  await untilKeyWait(page);
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  await page.clock.runFor(2500);
+}
