@@ -30,9 +30,6 @@ EM_JS(void, record_ended, (), { if (window.acidbaseRecord) acidbaseRecord.ended(
 namespace {
 
 acidbase::ConsoleOptions options;
-// Why an option of the page's address was not taken, one line; empty if all were.
-std::string optionMessage;
-
 // The handouts being built: the pages, and the last name, picture or text
 // handed out, which stays valid until the next call.
 std::vector<acidbase::LessonPage> pages;
@@ -56,10 +53,6 @@ EM_JS(void, page_option_refused, (const char* line), {
 });
 
 extern "C" {
-
-// The same line as the page is told, for a page that asks: "" when every
-// option was taken.
-EMSCRIPTEN_KEEPALIVE const char* acidbase_option_message() { return optionMessage.c_str(); }
 
 // Runs the lessons on a virtual clock for their pages; how many there are,
 // or -1 if they could not be run.
@@ -122,9 +115,9 @@ int main(int argc, char** argv)
     // its default, and the page shows why.
     options = line.console;
     if (!line.refusal.empty()) {
-        optionMessage = acidbase::oneLine(line.refusal);
-        if (line.refused == "--pace") optionMessage += "; the lesson's own pace, 1, is used";
-        page_option_refused(optionMessage.c_str());
+        std::string message = acidbase::oneLine(line.refusal);
+        if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
+        page_option_refused(message.c_str());
     }
     return acidbase::web::runInBrowser([](acidbase::Host& host) {
         const int status = acidbase::runTutorial(host, options, pageRecord());
