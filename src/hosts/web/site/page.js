@@ -125,8 +125,11 @@ var acidbasePage = (function () {
   // tutorial again with them.
   const paceSelect = $('pace'), blinkBox = $('blink');
   if (/^([1-9]|10)$/.test(params.get('pace') || '')) paceSelect.value = params.get('pace');
+  // ?blink=0 shows blinking text steadily, ?blink=1 blinks it; without
+  // either it blinks unless the reader asks the system for less motion.
   const lessMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  blinkBox.checked = params.get('blink') === '0' ? false : params.get('blink') === '1' ? true : !lessMotion;
+  page.blinks = params.get('blink') === '0' ? false : params.get('blink') === '1' ? true : !lessMotion;
+  blinkBox.checked = page.blinks;
   $('settings-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const next = new URLSearchParams(location.search);
@@ -443,15 +446,13 @@ registerProcessor('acidbase-speaker', Speaker);
 })();
 
 // The page's address sets the options, as the command line does natively:
-// ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and
-// ?blink=0 shows blinking text steadily (the default where the reader asks
-// the system for less motion, unless ?blink=1).
+// ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and the
+// blinking is as the page decided it.
 Module['arguments'] = (function () {
   const params = new URLSearchParams(location.search);
   const args = [];
   // One argument, so that a value that looks like an option is still the pace's.
   if (params.has('pace')) args.push('--pace=' + params.get('pace'));
-  const lessMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  if (params.get('blink') === '0' || (lessMotion && params.get('blink') !== '1')) args.push('--no-blink');
+  if (!acidbasePage.blinks) args.push('--no-blink');
   return args;
 })();
