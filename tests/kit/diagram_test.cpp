@@ -136,7 +136,7 @@ TEST(Diagram, GoldenPageWithItsFirstTrajectory)
 {
     test::Run r;
     openDiagramPage(r.t);
-    r.t.captionText = captionsOf(Disturbance::RespiratoryAcidosis).uncompensated;
+    r.t.captionText = diagramsOf(Disturbance::RespiratoryAcidosis).uncompensated;
     r.t.locate(2, 22);
     r.t.printLine(r.t.captionText);
     traceTrajectory(r.t, 1);
@@ -148,7 +148,7 @@ TEST(Diagram, GoldenPageWithItsFirstTrajectory)
 
 TEST(Diagram, CaptionsFitTheirRows)
 {
-    for (const DiagramCaptions& c : diagramCaptions) {
+    for (const LessonDiagrams& c : lessonDiagrams) {
         EXPECT_LE(22 + c.uncompensated.size() - 1, 80u);
         std::size_t width = 0;
         for (const CaptionPiece& p : c.compensation) width += p.text.size();
