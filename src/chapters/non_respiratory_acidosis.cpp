@@ -39,14 +39,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
         t.sleepSeconds(1);
         t.locate(r, 70);
         t.printText("         ");
-        t.locate(15, 70);
-        t.printLine(hPlusBlock[0]);
-        t.locate(16, 70);
-        t.printLine(hPlusBlock[1]);
-        t.locate(17, 70);
-        t.printLine(hPlusBlock[2]);
-        t.locate(18, 70);
-        t.printLine(hPlusBlock[3]);
+        restoreHPlusBlock(t);
     }
     t.sleepSeconds(4);
     t.setColor(15);
@@ -71,7 +64,6 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
 
     // Page 2, the uncompensated diagram (graphics screen).
     uncompensatedDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 3, compensation (text screen): breathing blows off CO2.
     t.setMode(ScreenMode::Text);
@@ -121,7 +113,6 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     // Page 4, the compensation diagram (graphics screen): page 2's line at
     // once, then the respiratory compensation traced from its far end.
     compensationDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 5, the causes (text on the graphics screen page 4 left).
     causesPage(t, {
@@ -137,7 +128,6 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
              "          lost. Bicarbonate loss is equivalent to H+ gain."},
         },
     });
-    continuePrompt(t);
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[3] = completionMark;

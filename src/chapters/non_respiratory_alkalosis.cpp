@@ -36,14 +36,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
         t.sleepSeconds(1);
         t.locate(r, 70);
         t.printText("         ");
-        t.locate(15, 70);
-        t.printLine(hPlusBlock[0]);
-        t.locate(16, 70);
-        t.printLine(hPlusBlock[1]);
-        t.locate(17, 70);
-        t.printLine(hPlusBlock[2]);
-        t.locate(18, 70);
-        t.printLine(hPlusBlock[3]);
+        restoreHPlusBlock(t);
     }
     // The block-letter H+ is wiped and a small one left in its middle.
     t.locate(15, 70);
@@ -79,7 +72,6 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
 
     // Page 2, the uncompensated diagram (graphics screen).
     uncompensatedDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 3, compensation (text screen): reduced breathing retains CO2.
     t.setMode(ScreenMode::Text);
@@ -137,7 +129,6 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     // Page 4, the compensation diagram (graphics screen): page 2's line at
     // once, then the respiratory compensation traced from its far end.
     compensationDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 5, the causes (text on the graphics screen page 4 left).
     causesPage(t, {
@@ -149,7 +140,6 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
         },
         .promptAtOnce = true,
     });
-    continuePrompt(t);
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[4] = completionMark;

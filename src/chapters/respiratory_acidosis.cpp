@@ -97,7 +97,6 @@ void respiratoryAcidosisChapter(Tutorial& t)
 
     // Page 3, the uncompensated diagram (graphics screen).
     uncompensatedDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 4, compensation (text screen): the kidney secretes more H+.
     t.setMode(ScreenMode::Text);
@@ -138,7 +137,6 @@ void respiratoryAcidosisChapter(Tutorial& t)
     // Page 5, the compensation diagram (graphics screen): the line of page 3
     // again at once, then the renal compensation traced from its far end.
     compensationDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 6, the causes (text on the graphics screen page 5 left).
     causesPage(t, {
@@ -149,7 +147,6 @@ void respiratoryAcidosisChapter(Tutorial& t)
             {"          Damage or depression to brainstem respiratory centre, eg morphine"},
         },
     });
-    continuePrompt(t);
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[1] = completionMark;

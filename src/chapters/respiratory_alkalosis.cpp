@@ -92,7 +92,6 @@ void respiratoryAlkalosisChapter(Tutorial& t)
 
     // Page 3, the uncompensated diagram (graphics screen).
     uncompensatedDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 4, compensation (text screen): the kidney secretes less H+.
     t.setMode(ScreenMode::Text);
@@ -134,7 +133,6 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     // Page 5, the compensation diagram (graphics screen): the line of page 3
     // again at once, then the renal compensation traced from its far end.
     compensationDiagramPage(t, diagrams);
-    continuePrompt(t);
 
     // Page 6, the causes (text on the graphics screen page 5 left).
     causesPage(t, {
@@ -147,7 +145,6 @@ void respiratoryAlkalosisChapter(Tutorial& t)
              "          This leads to normal arterial pO2 but pCO2 is reduced."},
         },
     });
-    continuePrompt(t);
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[2] = completionMark;

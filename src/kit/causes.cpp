@@ -1,5 +1,7 @@
 #include "kit/causes.hpp"
 
+#include "kit/pacing.hpp"
+
 namespace acidbase {
 
 void causesPage(Tutorial& t, const CausesPage& page)
@@ -16,6 +18,7 @@ void causesPage(Tutorial& t, const CausesPage& page)
         for (std::string_view line : page.causes[i]) t.printLine(line);
     }
     if (!page.promptAtOnce) t.sleepSeconds(4);
+    continuePrompt(t);
 }
 
 } // namespace acidbase

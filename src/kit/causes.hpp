@@ -17,7 +17,7 @@ struct CausesPage {
     bool promptAtOnce = false;
 };
 
-// Up to its continue prompt, which the chapter gives it.
+// Closed by its continue prompt.
 void causesPage(Tutorial& t, const CausesPage& page);
 
 } // namespace acidbase

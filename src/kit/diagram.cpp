@@ -157,7 +157,7 @@ void redrawTrajectory(Tutorial& t, int row)
     for (int i = 1; i <= line.steps; ++i) t.drawFigure(line.stepString);
 }
 
-void uncompensatedDiagramPage(Tutorial& t, const LessonDiagrams& d, DiagramWords words)
+void drawUncompensatedDiagram(Tutorial& t, const LessonDiagrams& d, DiagramWords words)
 {
     openDiagram(t);
     if (words == DiagramWords::Written) {
@@ -169,7 +169,7 @@ void uncompensatedDiagramPage(Tutorial& t, const LessonDiagrams& d, DiagramWords
     traceTrajectory(t, d.uncompensatedLine);
 }
 
-void compensationDiagramPage(Tutorial& t, const LessonDiagrams& d, DiagramWords words)
+void drawCompensationDiagram(Tutorial& t, const LessonDiagrams& d, DiagramWords words)
 {
     openDiagram(t);
     if (words == DiagramWords::Written) {
@@ -192,6 +192,18 @@ void compensationDiagramPage(Tutorial& t, const LessonDiagrams& d, DiagramWords 
             t.printLine(end.text);
         }
     }
+}
+
+void uncompensatedDiagramPage(Tutorial& t, const LessonDiagrams& d)
+{
+    drawUncompensatedDiagram(t, d, DiagramWords::Written);
+    continuePrompt(t);
+}
+
+void compensationDiagramPage(Tutorial& t, const LessonDiagrams& d)
+{
+    drawCompensationDiagram(t, d, DiagramWords::Written);
+    continuePrompt(t);
 }
 
 } // namespace acidbase

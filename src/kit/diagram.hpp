@@ -99,10 +99,14 @@ void drawDiagramFrame(Tutorial& t);
 // blue, cleared, the border and the frame.
 void openDiagram(Tutorial& t);
 
-// The two diagram pages, from their opening up to their continue prompt,
-// which the chapter gives them.
-void uncompensatedDiagramPage(Tutorial& t, const LessonDiagrams& d, DiagramWords words = DiagramWords::Written);
-void compensationDiagramPage(Tutorial& t, const LessonDiagrams& d, DiagramWords words = DiagramWords::Written);
+// The two diagram pages as a chapter shows them, each closed by its
+// continue prompt.
+void uncompensatedDiagramPage(Tutorial& t, const LessonDiagrams& d);
+void compensationDiagramPage(Tutorial& t, const LessonDiagrams& d);
+// Their pictures, from the opening up to the prompt: the same steps, with
+// or without the page's own words.
+void drawUncompensatedDiagram(Tutorial& t, const LessonDiagrams& d, DiagramWords words);
+void drawCompensationDiagram(Tutorial& t, const LessonDiagrams& d, DiagramWords words);
 
 // Draws the trajectory of the table's `row` in its form, from the pen; each
 // first says in words what the line does (Console::describe).
