@@ -1,6 +1,7 @@
 #include "hosts/audio/sdl_audio_output.hpp"
 
 #include "hosts/audio/quiet_stderr.hpp"
+#include "console/message.hpp"
 
 #include <SDL.h>
 
@@ -42,7 +43,7 @@ SDL_AudioDeviceID openDevice(SDL_AudioSpec want, SDL_AudioSpec* have, bool notic
             if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
-    if (device == 0 && notice) std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
+    if (device == 0 && notice) message::say("no audio device (" + message::outside(SDL_GetError()) + "); the tutorial runs without sound");
     return device;
 }
 

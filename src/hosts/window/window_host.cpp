@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "console/screen.hpp"
+#include "console/message.hpp"
 #include "hosts/audio/quiet_stderr.hpp"
 #include "hosts/audio/speaker_samples.hpp"
 #include "hosts/picture/blink.hpp"
@@ -50,8 +51,8 @@ const char* setting(const char* name)
 // Why the display named in the environment is none.
 std::string noAnswer()
 {
-    if (const char* display = setting("DISPLAY")) return std::string("DISPLAY=") + display + " does not answer";
-    if (const char* wayland = setting("WAYLAND_DISPLAY")) return std::string("WAYLAND_DISPLAY=") + wayland + " does not answer";
+    if (const char* display = setting("DISPLAY")) return "DISPLAY=" + message::outside(display) + " does not answer";
+    if (const char* wayland = setting("WAYLAND_DISPLAY")) return "WAYLAND_DISPLAY=" + message::outside(wayland) + " does not answer";
     return "DISPLAY is not set";
 }
 
@@ -197,7 +198,7 @@ bool windowDisplayAvailable(std::string* why)
     if (!setting("DISPLAY") && !setting("WAYLAND_DISPLAY") && !setting("SDL_VIDEODRIVER")) {
         reason = "DISPLAY is not set";
     } else if (!initVideo()) {
-        reason = setting("SDL_VIDEODRIVER") ? SDL_GetError() : noAnswer();
+        reason = setting("SDL_VIDEODRIVER") ? message::outside(SDL_GetError()) : noAnswer();
     } else {
         const auto refusal = notADisplay();
         available = !refusal;
@@ -214,7 +215,7 @@ int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& o
     try {
         host = std::make_unique<WindowHost>(options);
     } catch (const WindowError& e) {
-        std::fprintf(stderr, "acidbase: %s\n", e.what());
+        message::say(e.what());
         return 2;
     }
     return program(*host);
@@ -249,7 +250,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     const bool videoUp = initVideo();
     if (probe) probe->release();
     if (!videoUp)
-        throw WindowError("no display to open a window on (" + (setting("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : noAnswer()) + ")");
+        throw WindowError("no display to open a window on (" + (setting("SDL_VIDEODRIVER") ? message::outside(SDL_GetError()) : noAnswer()) + ")");
     if (const auto refusal = notADisplay()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw WindowError("no display to open a window on (" + *refusal + ")");
@@ -280,7 +281,7 @@ namespace {
 std::string sdlError()
 {
     const char* e = SDL_GetError();
-    return e != nullptr && *e != '\0' ? e : "no reason given";
+    return e != nullptr && *e != '\0' ? message::outside(e) : "no reason given";
 }
 
 } // namespace
@@ -310,7 +311,7 @@ void WindowHost::openWindow(Size size)
     // OpenGL makes it so itself.
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
-    if (window_ == nullptr) throw WindowError(std::string("cannot open a window (") + SDL_GetError() + ")");
+    if (window_ == nullptr) throw WindowError("cannot open a window (" + message::outside(SDL_GetError()) + ")");
 }
 
 bool WindowHost::createRenderer()
@@ -399,7 +400,7 @@ Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_-
 void WindowHost::fail(const std::string& why)
 {
     if (closed_) return;
-    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), sdlError().c_str());
+    message::say(why + " (" + sdlError() + ")");
     closed_ = true;
     exitStatus_ = 1;
 }
@@ -482,7 +483,7 @@ bool WindowHost::watchDisplay()
 void WindowHost::displayGone(const std::string& why)
 {
     if (closed_) return;
-    std::fprintf(stderr, "acidbase: %s\n", why.c_str());
+    message::say(why);
     closed_ = true;
     exitStatus_ = 1;
     audio_.reset();
