@@ -283,6 +283,42 @@ test('the address sets the options: ?pace=2 doubles the title\'s wait and says s
   }
 });
 
+test('the settings start the tutorial again in this page, mid-lesson: not loaded again, the address keeping them, the new pace from the title on', async () => {
+  const { page, errors } = await openTutorial(browser, site.url + '?keys=1');
+  await toMenu(page);
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  await untilKeyWait(page, { step: 1000, limit: 200000 });
+  assert.ok((await screenText(page)).some((l) => l.includes('RESPIRATORY ACIDOSIS')));
+  await page.evaluate(() => { window.stillHere = true; });
+  await page.locator('#settings summary').click();
+  await page.locator('#pace').selectOption('2');
+  await page.getByRole('button', { name: 'Restart with these settings' }).click();
+  // The title again, at pace 2: its box stands twice as long.
+  await page.waitForFunction(() => acidbasePage.text().join('\n').includes('VORTHALENQUIBRADISMOTE'));
+  assert.equal(await page.evaluate(() => window.stillHere), true, 'the page was loaded again');
+  assert.deepEqual(Object.fromEntries(new URL(page.url()).searchParams), { keys: '1', pace: '2' });
+  assert.ok(!(await screenText(page)).some((l) => l.includes('RESPIRATORY ACIDOSIS')), 'the lesson\'s text is gone');
+  await page.clock.runFor(9500);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time', 'the title box still stands');
+  await untilKeyWait(page, { step: 250, limit: 1000 });
+  assert.equal((await screenText(page))[10].trim(), 'Pace: 2 times slower');
+  // And again, back to the lesson's own pace: the address loses it.
+  await page.locator('#pace').selectOption('1');
+  await page.getByRole('button', { name: 'Restart with these settings' }).click();
+  await page.clock.runFor(4500);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time');
+  await untilKeyWait(page, { step: 250, limit: 1000 });
+  assert.equal((await screenText(page))[10].trim(), '');
+  assert.deepEqual(Object.fromEntries(new URL(page.url()).searchParams), { keys: '1' });
+  await page.keyboard.press('Space');
+  await untilKeyWait(page);
+  assert.ok((await screenText(page)).join('\n').includes('SELECT AN ACID/BASE DISTURBANCE.'));
+  assert.equal(await page.evaluate(() => window.stillHere), true);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 // The entries of a zip of stored files, each checked against its CRC.
 function unzip(bytes) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {

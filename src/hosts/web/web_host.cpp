@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.hpp"
@@ -35,6 +36,14 @@ EM_JS(void, page_audio_post, (double first, const std::int16_t* samples, int n),
 EM_JS(void, page_describe, (const char* utf8), { acidbasePage.describe(UTF8ToString(utf8)); });
 EM_JS(void, page_toggle_fullscreen, (), { acidbasePage.toggleFullscreen(); });
 EM_JS(void, page_ended, (int status), { acidbasePage.ended(status); });
+EM_JS(int, page_starting_again, (), { return acidbasePage.startingAgain() ? 1 : 0; });
+EM_JS(int, page_take_again_arguments, (), { return acidbasePage.takeAgainArguments(); });
+EM_JS(int, page_again_argument, (int i, char* into, int capacity), {
+    const text = acidbasePage.againArgument(i);
+    if (lengthBytesUTF8(text) + 1 > capacity) return lengthBytesUTF8(text) + 1;
+    stringToUTF8(text, into, capacity);
+    return 0;
+});
 // clang-format on
 
 namespace acidbase::web {
@@ -72,6 +81,7 @@ Nanos WebHost::now() { return Nanos(static_cast<std::int64_t>((emscripten_get_no
 
 void WebHost::pullEvents()
 {
+    startingAgain_ = startingAgain_ || page_starting_again() != 0;
     // Whole events, as many as fit, until the page has none left.
     std::array<char, 2048> text;
     for (int n; (n = page_take_events(text.data(), static_cast<int>(text.size()))) > 0;) {
@@ -85,6 +95,7 @@ void WebHost::pullEvents()
 HostStatus WebHost::takeKeys(std::vector<Key>& into)
 {
     pullEvents();
+    if (startingAgain_) return HostStatus::gone(0);
     syncSound();
     into.insert(into.end(), keys_.begin(), keys_.end());
     keys_.clear();
@@ -104,6 +115,7 @@ HostStatus WebHost::waitUntil(Nanos deadline)
     eventSeen_ = false;
     for (;;) {
         pullEvents();
+        if (startingAgain_) return HostStatus::gone(0);
         if (eventSeen_ || !keys_.empty()) return {};
         syncSound();  // the page may have woken it to send the sound again
         const Nanos t = now();
@@ -209,19 +221,46 @@ void WebHost::syncSound()
     renderedTo_ = end;
 }
 
-int runInBrowser(const std::function<int(Host&)>& program)
+namespace {
+
+std::vector<std::string> againArguments()
 {
-    int status = 0;
-    {
-        WebHost host;
-        try {
-            status = program(host);
-        } catch (const ProgramEnd& end) {
-            status = end.status;
+    std::vector<std::string> arguments;
+    const int n = page_take_again_arguments();
+    for (int i = 0; i < n; ++i) {
+        std::string text(64, '\0');
+        if (const int need = page_again_argument(i, text.data(), static_cast<int>(text.size())); need > 0) {
+            text.resize(static_cast<std::size_t>(need));
+            page_again_argument(i, text.data(), need);
         }
+        text.resize(std::strlen(text.c_str()));
+        arguments.push_back(std::move(text));
     }
-    page_ended(status);
-    return status;
+    return arguments;
+}
+
+} // namespace
+
+int runInBrowser(std::vector<std::string> arguments, const WebProgram& program)
+{
+    for (;;) {
+        int status = 0;
+        bool again = false;
+        {
+            WebHost host;
+            try {
+                status = program(host, arguments);
+            } catch (const ProgramEnd& end) {
+                status = end.status;
+            }
+            again = host.startingAgain();
+        }
+        if (!again) {
+            page_ended(status);
+            return status;
+        }
+        arguments = againArguments();
+    }
 }
 
 } // namespace acidbase::web

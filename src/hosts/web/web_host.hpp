@@ -29,6 +29,10 @@ public:
     void attachSpeaker(Speaker& speaker) override { speaker_ = &speaker; }
     void detachSpeaker() override;
 
+    // The page asked for the program to start again (its settings, the
+    // self-test): this run ends where it stands, as if its display had gone.
+    bool startingAgain() const { return startingAgain_; }
+
 private:
     void pullEvents();
     void showIfStale(Nanos t);
@@ -39,6 +43,7 @@ private:
     const Screen* screen_ = nullptr;
     std::vector<Key> keys_;
     bool eventSeen_ = false;  // a keydown since the last wait began
+    bool startingAgain_ = false;
 
     // The picture as the canvas holds it, and the one being made.
     std::vector<std::uint32_t> shown_, drawn_;
@@ -56,7 +61,12 @@ private:
     std::vector<std::int16_t> samples_;
 };
 
-// Runs `program` in the page; the page then shows that the tutorial ended.
-int runInBrowser(const std::function<int(Host&)>& program);
+// Runs `program` in the page with `arguments` (the command line's, less the
+// program's name). Where the page asks to start again, the run ends and
+// `program` runs again with the page's new arguments, in the same page, so
+// that what the page holds (a learning platform's session) goes on. Once a
+// run ends of itself the page shows that the tutorial ended.
+using WebProgram = std::function<int(WebHost& host, const std::vector<std::string>& arguments)>;
+int runInBrowser(std::vector<std::string> arguments, const WebProgram& program);
 
 } // namespace acidbase::web

@@ -122,27 +122,45 @@ var acidbasePage = (function () {
 
   // --- Settings -------------------------------------------------------------
   // Kept in the address, as ?pace= and ?blink=; changing them starts the
-  // tutorial again with them.
+  // tutorial again with them, in this page.
   const paceSelect = $('pace'), blinkBox = $('blink');
   if (/^([1-9]|10)$/.test(params.get('pace') || '')) paceSelect.value = params.get('pace');
   // ?blink=0 shows blinking text steadily, ?blink=1 blinks it; without
   // either it blinks unless the reader asks the system for less motion.
   const lessMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  page.blinks = params.get('blink') === '0' ? false : params.get('blink') === '1' ? true : !lessMotion;
+  const blinksFor = (p) => (p.get('blink') === '0' ? false : p.get('blink') === '1' ? true : !lessMotion);
+  page.blinks = blinksFor(params);
   blinkBox.checked = page.blinks;
+  // The program's arguments for an address's options, as the command line
+  // takes them: ?pace=2 makes every wait, pause and tone twice as long (1 to
+  // 10), and the blinking is as decided above.
+  page.argumentsFor = function (p) {
+    const args = [];
+    // One argument, so that a value that looks like an option is still the pace's.
+    if (p.has('pace')) args.push('--pace=' + p.get('pace'));
+    if (!blinksFor(p)) args.push('--no-blink');
+    return args;
+  };
   $('settings-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const next = new URLSearchParams(location.search);
     if (paceSelect.value === '1') next.delete('pace'); else next.set('pace', paceSelect.value);
     if (blinkBox.checked === !lessMotion) next.delete('blink'); else next.set('blink', blinkBox.checked ? '1' : '0');
+    // The address keeps them for the next visit; the page is not loaded again.
     const query = next.toString();
-    location.search = query ? '?' + query : '';  // navigates, even to the same address
+    history.replaceState(history.state, '', location.pathname + (query ? '?' + query : '') + location.hash);
+    page.blinks = blinksFor(next);
+    page.startAgain(page.argumentsFor(next));
+    focusPicture();
   });
 
   // --- Keys and waits -------------------------------------------------------
   const events = [];
   let wake = null;
-  page.start = function (ms) { startMs = ms; };
+  page.start = function (ms) {
+    startMs = ms;
+    newRun();
+  };
   page.takeEvents = function (into, capacity) {
     let text = '';
     while (events.length && lengthBytesUTF8(text + events[0] + '\n') < capacity) text += events.shift() + '\n';
@@ -425,6 +443,34 @@ registerProcessor('acidbase-speaker', Speaker);
   };
   page.audio.record = function (on) { if (node) node.port.postMessage({ record: on }); };
 
+  // --- Starting again ------------------------------------------------------
+  // Starts the program again with `args` in this page, not loading it again:
+  // what the page holds, a learning platform's session above all, goes on.
+  // The run in progress ends at its next step. Once the tutorial has ended,
+  // the page is loaded again from its address instead.
+  let againWith = null, againTaken = [];
+  page.startAgain = function (args) {
+    if (page.hasEnded) { location.reload(); return; }
+    againWith = Array.from(args, String);
+    if (wake) wake();
+  };
+  page.startingAgain = () => againWith !== null;
+  page.takeAgainArguments = function () {
+    againTaken = againWith || [];
+    againWith = null;
+    return againTaken.length;
+  };
+  page.againArgument = (i) => againTaken[i];
+  // What one run left behind goes with it: keys typed for it, its text and
+  // descriptions, its notice.
+  function newRun() {
+    events.length = 0;
+    page.waiting = null;
+    for (const d of rows) d.textContent = '';
+    $('described').textContent = '';
+    $('notice').textContent = '';
+  }
+
   // --- The end --------------------------------------------------------------
   page.ended = function (status) {
     page.hasEnded = true;
@@ -445,14 +491,5 @@ registerProcessor('acidbase-speaker', Speaker);
   return page;
 })();
 
-// The page's address sets the options, as the command line does natively:
-// ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and the
-// blinking is as the page decided it.
-Module['arguments'] = (function () {
-  const params = new URLSearchParams(location.search);
-  const args = [];
-  // One argument, so that a value that looks like an option is still the pace's.
-  if (params.has('pace')) args.push('--pace=' + params.get('pace'));
-  if (!acidbasePage.blinks) args.push('--no-blink');
-  return args;
-})();
+// The page's address sets the options, as the command line does natively.
+Module['arguments'] = acidbasePage.argumentsFor(new URLSearchParams(location.search));
