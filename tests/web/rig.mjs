@@ -62,7 +62,7 @@ export async function launch() {
 export async function openTutorial(browser, url, { clock = true, viewport = { width: 1024, height: 800 }, device = {}, onPage = () => {} } = {}) {
   const context = await browser.newContext({ viewport, ...device });
   const page = await context.newPage();
-  onPage(page);
+  await onPage(page);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -91,17 +91,31 @@ export async function untilKeyWait(page, { step = 500, limit = 120000, late = fa
 
 export const screenText = (page) => page.evaluate(() => acidbasePage.text());
 
-// The picture at its own 640x350 size, RGBA, as drawn into the page.
-export async function picture(page) {
-  const data = await page.evaluate(() => {
-    const c = acidbasePage.source;
-    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+// The picture at its own 640x350 size, RGBA, as drawn into the page: in
+// the first half of each period of the blink (phase 0), or with what blinks
+// as the second half shows it (phase 1, the overlay over it).
+export async function picture(page, phase = 0) {
+  const data = await page.evaluate((phase) => {
+    const c = document.createElement('canvas');
+    c.width = 640; c.height = 350;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(acidbasePage.source, 0, 0);
+    if (phase) ctx.drawImage(acidbasePage.overlaySource, 0, 0);
+    const bytes = ctx.getImageData(0, 0, c.width, c.height).data;
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
-  });
+  }, phase);
   return Buffer.from(data, 'base64');
 }
+
+// How many pixels of the picture blink: those the overlay holds.
+export const blinkingPixels = (page) => page.evaluate(() => {
+  const d = acidbasePage.overlaySource.getContext('2d').getImageData(0, 0, 640, 350).data;
+  let n = 0;
+  for (let i = 3; i < d.length; i += 4) if (d[i] !== 0) n++;
+  return n;
+});
 
 // The headless host's model of the same moments, written by the native
 // build's model_pictures: `read(name)` gives one of its files, `diagram` the
