@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         // its default, and the page shows why.
         options = line.console;
         if (!line.refusal.empty()) {
-            std::string message = acidbase::oneLine(line.refusal);
+            std::string message = line.refusal;
             if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
             page_option_refused(message.c_str());
         }
