@@ -147,7 +147,7 @@ int main(int argc, char** argv)
     lessonProcessor = processorTime() - before;
     drawing = probe(host).rendererName();
     out = probe(host).outputSize();
-    probe(host).beforeBlocking(nullptr);
+    probe(host).beforeBlocking(std::function<void(window::WindowHost&)>{});
     lesson.tones = tonesOf(t.speaker().log(), lesson.start, lesson.end);
     }
 

@@ -5,6 +5,7 @@
 // output and the window share it (the window may use audio, not the
 // other way round).
 #include <SDL.h>
+#include <SDL_vulkan.h>
 
 #include <string>
 
@@ -28,6 +29,7 @@ inline constexpr const char* oldestRelease = "2.26";
     X(SetRenderTarget) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels)        \
     X(CreateTexture) X(DestroyTexture) X(UpdateTexture) X(SetTextureScaleMode)                                        \
     X(PollEvent) X(WaitEvent) X(WaitEventTimeout) X(PushEvent) X(EventState) X(StartTextInput) X(StopTextInput)      \
+    X(RegisterEvents) X(Vulkan_LoadLibrary)                                                                          \
     X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice)
 
 // The functions, typed as SDL's headers declare them.

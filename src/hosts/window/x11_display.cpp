@@ -130,11 +130,7 @@ bool X11Guard::watch(SDL_Window* window, std::function<void()> words)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (sdl::api().GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-    if (info.info.x11.window != xwindow_) {
-        // A window made again (as for OpenGL): the painter is made again too.
-        dropPainter();
-        paints_.reset();
-    }
+    // A window made again (as for OpenGL) is watched instead.
     xwindow_ = watchedWindow = info.info.x11.window;
     display_ = info.info.x11.display;
     lastWords = std::move(words);
@@ -148,13 +144,26 @@ bool X11Guard::watch(SDL_Window* window, std::function<void()> words)
     return true;
 }
 
-void X11Guard::stopPainting()
+std::unique_ptr<X11Painter> X11Painter::make(X11Guard& guard, bool squarePixels)
 {
-    dropPainter();
-    paints_ = false;
+    if (guard.library_ == nullptr || guard.xwindow_ == 0) return nullptr;
+    auto* display = static_cast<Display*>(guard.display_);
+    XWindowAttributes attributes{};
+    if (xlib.getWindowAttributes(display, guard.xwindow_, &attributes) == 0 || attributes.visual == nullptr) return nullptr;
+    const Visual& v = *attributes.visual;
+    // 0x00RRGGBB words, as the picture's pixels are, on a server of this
+    // machine's byte order (checked on the first strip's image).
+    if (v.red_mask != 0xFF0000 || v.green_mask != 0xFF00 || v.blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32)) return nullptr;
+    if (SDL_BYTEORDER != SDL_LIL_ENDIAN) return nullptr;
+    std::unique_ptr<X11Painter> painter(new X11Painter(guard, squarePixels));
+    painter->visual_ = attributes.visual;
+    painter->depth_ = attributes.depth;
+    return painter;
 }
 
-void X11Guard::dropPainter()
+X11Painter::~X11Painter() { dropStrip(); }
+
+void X11Painter::dropStrip()
 {
     if (image_ != nullptr) {
         auto* image = static_cast<XImage*>(image_);
@@ -163,73 +172,99 @@ void X11Guard::dropPainter()
     }
     image_ = nullptr;
     stripWidth_ = 0;
-    if (gc_ != nullptr && display_ != nullptr) xlib.freeGC(static_cast<Display*>(display_), static_cast<GC>(gc_));
+    std::vector<std::uint32_t>().swap(strip_);
+    if (gc_ != nullptr && guard_.display_ != nullptr) xlib.freeGC(static_cast<Display*>(guard_.display_), static_cast<GC>(gc_));
     gc_ = nullptr;
 }
 
-bool X11Guard::paints()
+bool X11Painter::makeStrip(int width)
 {
-    if (paints_) return *paints_;
-    paints_ = false;
-    if (library_ == nullptr || xwindow_ == 0) return false;
-    auto* display = static_cast<Display*>(display_);
-    XWindowAttributes attributes{};
-    if (xlib.getWindowAttributes(display, xwindow_, &attributes) == 0 || attributes.visual == nullptr) return false;
-    const Visual& v = *attributes.visual;
-    // 0x00RRGGBB words, as the picture's pixels are, on a server of this
-    // machine's byte order (checked on the first strip's image).
-    if (v.red_mask != 0xFF0000 || v.green_mask != 0xFF00 || v.blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32)) return false;
-    if (SDL_BYTEORDER != SDL_LIL_ENDIAN) return false;
+    dropStrip();
+    auto* display = static_cast<Display*>(guard_.display_);
+    xwindow_ = guard_.xwindow_;
     gc_ = xlib.createGC(display, xwindow_, 0, nullptr);
-    if (gc_ == nullptr) return false;
-    visual_ = attributes.visual;
-    depth_ = attributes.depth;
-    paints_ = true;
+    // A strip of about 64K pixels (a quarter of a megabyte), a frame's width.
+    const int rows = std::max(1, 65536 / std::max(1, width));
+    strip_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), 0);
+    XImage* image = xlib.createImage(display, static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap, 0,
+                                     reinterpret_cast<char*>(strip_.data()), static_cast<unsigned>(width), static_cast<unsigned>(rows), 32, width * 4);
+    if (image == nullptr || image->bits_per_pixel != 32 || image->byte_order != LSBFirst || gc_ == nullptr) {
+        if (image != nullptr) {
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
+        dropStrip();
+        return false;
+    }
+    image_ = image;
+    stripWidth_ = width;
     return true;
 }
 
-void X11Guard::paint(const picture::SharpScale& scale, std::span<const std::uint32_t> picture, const picture::Box& region)
+void X11Painter::send(std::span<const std::uint32_t> picture, const picture::Box& region)
 {
-    if (!paints() || region.w <= 0 || region.h <= 0) return;
-    auto* display = static_cast<Display*>(display_);
-    // A strip of about 64K pixels (a quarter of a megabyte), a frame's width.
-    const int width = scale.output().w;
-    if (width != stripWidth_) {
-        dropPainter();
-        gc_ = xlib.createGC(display, xwindow_, 0, nullptr);
-        const int rows = std::max(1, 65536 / std::max(1, width));
-        strip_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), 0);
-        XImage* image = xlib.createImage(display, static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap, 0,
-                                         reinterpret_cast<char*>(strip_.data()), static_cast<unsigned>(width), static_cast<unsigned>(rows), 32,
-                                         width * 4);
-        if (image == nullptr || image->bits_per_pixel != 32 || image->byte_order != LSBFirst || gc_ == nullptr) {
-            if (image != nullptr) {
-                image->data = nullptr;
-                XDestroyImage(image);
-            }
-            std::vector<std::uint32_t>().swap(strip_);
-            paints_ = false;
-            return;
-        }
-        image_ = image;
-        stripWidth_ = width;
-    }
+    auto* display = static_cast<Display*>(guard_.display_);
     auto* image = static_cast<XImage*>(image_);
     const int rows = image->height;
     for (int y = region.y; y < region.y + region.h; y += rows) {
         const picture::Box part{region.x, y, region.w, std::min(rows, region.y + region.h - y)};
-        scale.render(picture, part, strip_, static_cast<std::size_t>(width));
+        scale_.render(picture, part, strip_, static_cast<std::size_t>(stripWidth_));
         // Xlib takes the pixels into its own request buffer: the strip is
         // free again when this returns.
         xlib.putImage(display, xwindow_, static_cast<GC>(gc_), image, 0, 0, part.x, part.y, static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
     }
-    xlib.flush(display);
 }
 
-picture::Size X11Guard::windowSize() const
+Painter::Result X11Painter::paint(std::span<const std::uint32_t> picture, std::span<const picture::Box> changed, bool whole)
+{
+    Result result;
+    const picture::Size out = outputSize();
+    if (out.w <= 0 || out.h <= 0) return result;  // not shown yet, or no longer
+    if (!(scale_.output() == out)) {
+        scale_ = picture::SharpScale(out, squarePixels_);
+        frameWhole_ = false;
+    }
+    if ((out.w != stripWidth_ || xwindow_ != guard_.xwindow_) && !makeStrip(out.w)) {
+        result.failed = "the window can no longer be drawn (Xlib gave no image to draw with)";
+        return result;
+    }
+    // Nothing of the frame is kept here: a window that lost what it showed
+    // is sent whole again.
+    if (!frameWhole_ || whole) {
+        send(picture, {0, 0, out.w, out.h});
+        frameWhole_ = true;
+        result.sent = static_cast<std::uint64_t>(out.w) * static_cast<std::uint64_t>(out.h);
+    } else {
+        for (const picture::Box& box : changed) {
+            const picture::Box region = scale_.outputOf(box);
+            if (region.w <= 0 || region.h <= 0) continue;
+            send(picture, region);
+            result.sent += static_cast<std::uint64_t>(region.w) * static_cast<std::uint64_t>(region.h);
+        }
+    }
+    xlib.flush(static_cast<Display*>(guard_.display_));
+    return result;
+}
+
+PaintedImage X11Painter::readBack(std::span<const std::uint32_t> picture)
+{
+    // What a whole paint sends (the server gives back only what is on its
+    // screen, which another window may cover).
+    PaintedImage image;
+    image.size = outputSize();
+    if (!(scale_.output() == image.size)) scale_ = picture::SharpScale(image.size, squarePixels_);
+    image.picture = scale_.box();
+    image.pixels.assign(static_cast<std::size_t>(image.size.w) * static_cast<std::size_t>(image.size.h), 0);
+    if (image.size.w > 0) scale_.render(picture, {0, 0, image.size.w, image.size.h}, image.pixels, static_cast<std::size_t>(image.size.w));
+    frameWhole_ = false;
+    return image;
+}
+
+picture::Size X11Painter::outputSize() const
 {
     XWindowAttributes attributes{};
-    if (library_ == nullptr || xwindow_ == 0 || xlib.getWindowAttributes(static_cast<Display*>(display_), xwindow_, &attributes) == 0) return {0, 0};
+    if (guard_.library_ == nullptr || guard_.xwindow_ == 0 || xlib.getWindowAttributes(static_cast<Display*>(guard_.display_), guard_.xwindow_, &attributes) == 0)
+        return {0, 0};
     if (attributes.map_state != IsViewable) return {0, 0};
     return {attributes.width, attributes.height};
 }
