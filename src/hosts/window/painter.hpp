@@ -36,8 +36,10 @@ public:
     virtual Result paint(std::span<const std::uint32_t> picture, std::span<const picture::Box> changed, bool whole) = 0;
     // False while the display has yet to show the last frame (under
     // Wayland, until the compositor asks for the next): the loop then holds
-    // what changes, so that a window nobody sees costs nothing.
-    virtual bool ready() const { return true; }
+    // what changes, and wakes for nothing, so that a window nobody sees
+    // costs nothing. Asked with `tell`, a painter that is not ready ends
+    // the loop's wait once it is.
+    virtual bool ready(bool /*tell*/) { return true; }
     // The display lost what the painter made on it (a graphics device
     // reset): made again, or false when it cannot be.
     virtual bool reset() { return true; }

@@ -89,7 +89,7 @@ void SdlDesktop::poll(DesktopEvents& into)
         if (const auto why = wayland_->gone()) displayGone(*why, into);
 }
 
-void SdlDesktop::wait(Nanos until, DesktopEvents& into)
+void SdlDesktop::wait(Nanos until, DesktopEvents& into, Nanos slack)
 {
     const sdl::Library& sdl = sdl::api();
     SDL_Event event;
@@ -99,10 +99,14 @@ void SdlDesktop::wait(Nanos until, DesktopEvents& into)
     } else {
         // SDL waits in whole milliseconds: down to the last one, then the
         // rest exactly, so that no wait ends late (the scripts' tones follow
-        // each other within a speaker step of it).
+        // each other within a speaker step of it); or up to the next one,
+        // where a little late is no harm, and one wake-up does.
         const Nanos remaining = std::min<Nanos>(until - now(), std::chrono::hours(24));
         if (remaining <= Nanos(0)) return poll(into);
-        const auto ms = std::min<std::int64_t>(remaining / 1ms, INT_MAX);
+        std::int64_t ms = remaining / 1ms;
+        const Nanos rest = remaining % 1ms;
+        if (rest > Nanos(0) && 1ms - rest <= slack) ++ms;
+        ms = std::min<std::int64_t>(ms, INT_MAX);
         if (ms >= 1)
             got = sdl.WaitEventTimeout(&event, static_cast<int>(ms));
         else

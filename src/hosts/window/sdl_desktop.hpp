@@ -39,7 +39,7 @@ public:
 
     Nanos now() override { return std::chrono::steady_clock::now() - start_; }
     void poll(DesktopEvents& into) override;
-    void wait(Nanos until, DesktopEvents& into) override;
+    void wait(Nanos until, DesktopEvents& into, Nanos slack) override;
     void toggleFullScreen() override;
     Nanos refreshInterval() override;
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -44,6 +45,10 @@ struct Wayland {
     const wl_interface* buffer = nullptr;
     const wl_interface* callback = nullptr;
     const wl_interface* surface = nullptr;
+    const wl_interface* compositor = nullptr;
+    const wl_interface* subcompositor = nullptr;
+    const wl_interface* subsurface = nullptr;
+    const wl_interface* region = nullptr;
 };
 
 template <class F>
@@ -70,7 +75,9 @@ const Wayland* wayland()
                          find(library, "wl_display_get_error", w.error) && find(library, "wl_registry_interface", w.registry) &&
                          find(library, "wl_shm_interface", w.shm) && find(library, "wl_shm_pool_interface", w.shmPool) &&
                          find(library, "wl_buffer_interface", w.buffer) && find(library, "wl_callback_interface", w.callback) &&
-                         find(library, "wl_surface_interface", w.surface);
+                         find(library, "wl_surface_interface", w.surface) && find(library, "wl_compositor_interface", w.compositor) &&
+                         find(library, "wl_subcompositor_interface", w.subcompositor) && find(library, "wl_subsurface_interface", w.subsurface) &&
+                         find(library, "wl_region_interface", w.region);
         if (!all) return std::nullopt;
         return w;
     }();
@@ -92,7 +99,7 @@ const wl_message viewporterRequests[] = {
     {"get_viewport", "no", getViewportTypes},
 };
 const wl_interface viewporterInterface = {"wp_viewporter", 1, 2, viewporterRequests, 0, nullptr};
-constexpr std::uint32_t viewportDestroy = 0, viewportSetDestination = 2, viewporterGetViewport = 1;
+constexpr std::uint32_t viewportDestroy = 0, viewportSetSource = 1, viewportSetDestination = 2, viewporterGetViewport = 1;
 
 wl_proxy* proxy(void* p) { return static_cast<wl_proxy*>(p); }
 
@@ -186,6 +193,28 @@ std::optional<std::string> WaylandLink::gone() const
     return "the display is gone (Wayland connection to " + message::outside(name != nullptr && *name != '\0' ? name : "wayland-0") + " lost)";
 }
 
+namespace {
+
+// One axis of the buffer: the window's `whole` pixels, of which the picture
+// takes `shown` from `at`, from `zoomed` pixels of the buffer. The part of
+// the buffer the compositor enlarges to the window begins at `from` (a
+// fraction of a pixel in, so that the picture begins on a whole buffer
+// pixel) and is `span` long: the picture lands exactly on its box.
+struct Axis {
+    int buffer, picture;
+    double from, span;
+};
+Axis axis(int whole, int at, int shown, int zoomed)
+{
+    const double scale = static_cast<double>(shown) / zoomed;  // window pixels a buffer pixel
+    const int picture = static_cast<int>(std::ceil(at / scale - 1e-9));
+    const double from = picture - at / scale;
+    const double span = whole / scale;
+    return {static_cast<int>(std::ceil(from + span - 1e-9)), picture, from, span};
+}
+
+} // namespace
+
 WaylandPainter::Layout WaylandPainter::layoutFor(Size window, bool squarePixels, bool viewporter)
 {
     Layout layout;
@@ -196,6 +225,7 @@ WaylandPainter::Layout WaylandPainter::layoutFor(Size window, bool squarePixels,
         layout.buffer = window;
         layout.picture = box;
         layout.zoom = {0, 0};
+        layout.source = {0, 0, static_cast<double>(window.w), static_cast<double>(window.h)};
         return layout;
     }
     // Whole-pixel zooms no larger than the box (square pixels: the box's
@@ -204,15 +234,13 @@ WaylandPainter::Layout WaylandPainter::layoutFor(Size window, bool squarePixels,
     Zoom zoom = squarePixels ? Zoom{box.w / pictureWidth, box.w / pictureWidth} : Zoom{box.w / pictureWidth, box.h / pictureHeight};
     zoom.x = std::max(zoom.x, 1);
     zoom.y = std::max(zoom.y, 1);
-    const auto sizeAt = [&](Zoom z) {
-        const auto across = [](int whole, int zoomed, int shown) {
-            return static_cast<int>((static_cast<std::int64_t>(whole) * zoomed + shown / 2) / std::max(shown, 1));
-        };
-        return Size{std::max(across(window.w, pictureWidth * z.x, box.w), pictureWidth * z.x),
-                    std::max(across(window.h, pictureHeight * z.y, box.h), pictureHeight * z.y)};
+    Axis x{}, y{};
+    const auto fit = [&] {
+        x = axis(window.w, box.x, box.w, pictureWidth * zoom.x);
+        y = axis(window.h, box.y, box.h, pictureHeight * zoom.y);
+        return static_cast<std::int64_t>(x.buffer) * y.buffer;
     };
-    Size buffer = sizeAt(zoom);
-    while (static_cast<std::int64_t>(buffer.w) * buffer.h > mostBufferPixels && (zoom.x > 1 || zoom.y > 1)) {
+    while (fit() > mostBufferPixels && (zoom.x > 1 || zoom.y > 1)) {
         // The axis enlarged nearest its whole way here gives way first.
         const bool xNearer = static_cast<std::int64_t>(zoom.x) * box.h * pictureWidth > static_cast<std::int64_t>(zoom.y) * box.w * pictureHeight;
         if (squarePixels)
@@ -221,11 +249,11 @@ WaylandPainter::Layout WaylandPainter::layoutFor(Size window, bool squarePixels,
             --zoom.x;
         else
             --zoom.y;
-        buffer = sizeAt(zoom);
     }
-    layout.buffer = buffer;
+    layout.buffer = {x.buffer, y.buffer};
     layout.zoom = zoom;
-    layout.picture = {(buffer.w - pictureWidth * zoom.x) / 2, (buffer.h - pictureHeight * zoom.y) / 2, pictureWidth * zoom.x, pictureHeight * zoom.y};
+    layout.picture = {x.picture, y.picture, pictureWidth * zoom.x, pictureHeight * zoom.y};
+    layout.source = {x.from, y.from, x.span, y.span};
     return layout;
 }
 
@@ -258,23 +286,64 @@ bool WaylandPainter::bind(SDL_Window* window)
     if (registry_ == nullptr) return false;
     getViewportTypes[1] = wl.surface;
     static void (*const globals[])(void) = {
-        reinterpret_cast<void (*)(void)>(+[](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+        reinterpret_cast<void (*)(void)>(+[](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
             auto* self = static_cast<WaylandPainter*>(data);
             const Wayland& w = *wayland();
             const std::string_view which(interface);
-            if (which == "wl_shm" && self->shm_ == nullptr)
-                self->shm_ = w.marshalFlags(proxy(registry), WL_REGISTRY_BIND, w.shm, 1, 0, name, w.shm->name, 1u, nullptr);
-            else if (which == "wp_viewporter" && self->viewporter_ == nullptr)
-                self->viewporter_ = w.marshalFlags(proxy(registry), WL_REGISTRY_BIND, &viewporterInterface, 1, 0, name, viewporterInterface.name, 1u, nullptr);
+            const auto bind = [&](const wl_interface* what, std::uint32_t at) {
+                return w.marshalFlags(proxy(registry), WL_REGISTRY_BIND, what, at, 0, name, what->name, at, nullptr);
+            };
+            if (which == "wl_shm" && self->shm_ == nullptr) {
+                self->shm_ = bind(w.shm, 1);
+            } else if (which == "wp_viewporter" && self->viewporter_ == nullptr) {
+                self->viewporter_ = bind(&viewporterInterface, 1);
+            } else if (which == "wl_compositor" && self->compositor_ == nullptr) {
+                // Version 4 damages in buffer pixels.
+                self->compositorVersion_ = std::min<std::uint32_t>(version, 4);
+                self->compositor_ = bind(w.compositor, self->compositorVersion_);
+            } else if (which == "wl_subcompositor" && self->subcompositor_ == nullptr) {
+                self->subcompositor_ = bind(w.subcompositor, 1);
+            }
         }),
         reinterpret_cast<void (*)(void)>(+[](void*, wl_registry*, std::uint32_t) {}),
     };
     wl.addListener(proxy(registry_), const_cast<void (**)(void)>(globals), this);
     if (wl.roundtripQueue(display, static_cast<wl_event_queue*>(queue_)) < 0 || shm_ == nullptr) return false;
-    if (viewporter_ != nullptr)
+    if (viewporter_ != nullptr && !makeSubsurface())
         viewport_ = wl.marshalFlags(proxy(viewporter_), viewporterGetViewport, &viewportInterface, 1, 0, nullptr, surface_);
     wakeEvent_ = wakeEvent();
     return true;
+}
+
+bool WaylandPainter::makeSubsurface()
+{
+    const Wayland& wl = *wayland();
+    if (compositor_ == nullptr || subcompositor_ == nullptr) return false;
+    // The black pixel first: without it there is no subsurface.
+    blankFd_ = memfd_create("acidbase-black", MFD_CLOEXEC);
+    if (blankFd_ < 0 || ftruncate(blankFd_, 4) != 0) return false;
+    blankMemory_ = mmap(nullptr, 4, PROT_READ | PROT_WRITE, MAP_SHARED, blankFd_, 0);
+    if (blankMemory_ == MAP_FAILED) {
+        blankMemory_ = nullptr;
+        return false;
+    }
+    *static_cast<std::uint32_t*>(blankMemory_) = 0xFF000000u;
+    blankPool_ = wl.marshalFlags(proxy(shm_), WL_SHM_CREATE_POOL, wl.shmPool, 1, 0, nullptr, blankFd_, 4);
+    blank_ = wl.marshalFlags(proxy(blankPool_), WL_SHM_POOL_CREATE_BUFFER, wl.buffer, 1, 0, nullptr, 0, 1, 1, 4, static_cast<std::uint32_t>(WL_SHM_FORMAT_XRGB8888));
+    child_ = wl.marshalFlags(proxy(compositor_), WL_COMPOSITOR_CREATE_SURFACE, wl.surface, compositorVersion_, 0, nullptr);
+    if (blank_ == nullptr || child_ == nullptr) return false;
+    subsurface_ = wl.marshalFlags(proxy(subcompositor_), WL_SUBCOMPOSITOR_GET_SUBSURFACE, wl.subsurface, 1, 0, nullptr, child_, surface_);
+    if (subsurface_ == nullptr) return false;
+    wl.marshalFlags(proxy(subsurface_), WL_SUBSURFACE_SET_POSITION, nullptr, 1, 0, 0, 0);
+    // Its frames shown as they come, whatever SDL's surface does.
+    wl.marshalFlags(proxy(subsurface_), WL_SUBSURFACE_SET_DESYNC, nullptr, 1, 0);
+    // The pointer goes through it to SDL's surface, whose cursor it is.
+    wl_proxy* nowhere = wl.marshalFlags(proxy(compositor_), WL_COMPOSITOR_CREATE_REGION, wl.region, compositorVersion_, 0, nullptr);
+    wl.marshalFlags(proxy(child_), WL_SURFACE_SET_INPUT_REGION, nullptr, compositorVersion_, 0, nowhere);
+    wl.marshalFlags(nowhere, WL_REGION_DESTROY, nullptr, compositorVersion_, WL_MARSHAL_FLAG_DESTROY);
+    viewport_ = wl.marshalFlags(proxy(viewporter_), viewporterGetViewport, &viewportInterface, 1, 0, nullptr, child_);
+    parentViewport_ = wl.marshalFlags(proxy(viewporter_), viewporterGetViewport, &viewportInterface, 1, 0, nullptr, surface_);
+    return viewport_ != nullptr && parentViewport_ != nullptr;
 }
 
 WaylandPainter::~WaylandPainter()
@@ -285,6 +354,15 @@ WaylandPainter::~WaylandPainter()
     if (frameAsked_ != nullptr) wl.destroy(proxy(frameAsked_));
     dropBuffers();
     if (viewport_ != nullptr) wl.marshalFlags(proxy(viewport_), viewportDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (parentViewport_ != nullptr) wl.marshalFlags(proxy(parentViewport_), viewportDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (subsurface_ != nullptr) wl.marshalFlags(proxy(subsurface_), WL_SUBSURFACE_DESTROY, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (child_ != nullptr) wl.marshalFlags(proxy(child_), WL_SURFACE_DESTROY, nullptr, compositorVersion_, WL_MARSHAL_FLAG_DESTROY);
+    if (blank_ != nullptr) wl.marshalFlags(proxy(blank_), WL_BUFFER_DESTROY, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (blankPool_ != nullptr) wl.marshalFlags(proxy(blankPool_), WL_SHM_POOL_DESTROY, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (blankMemory_ != nullptr) munmap(blankMemory_, 4);
+    if (blankFd_ >= 0) close(blankFd_);
+    if (subcompositor_ != nullptr) wl.marshalFlags(proxy(subcompositor_), WL_SUBCOMPOSITOR_DESTROY, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    if (compositor_ != nullptr) wl.destroy(proxy(compositor_));
     if (viewporter_ != nullptr) wl.marshalFlags(proxy(viewporter_), 0, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
     if (shm_ != nullptr) wl.destroy(proxy(shm_));
     if (registry_ != nullptr) wl.destroy(proxy(registry_));
@@ -313,11 +391,22 @@ void WaylandPainter::released(void* data, wl_buffer*)
     static_cast<Buffer*>(data)->busy = false;
 }
 
+bool WaylandPainter::ready(bool tell)
+{
+    if (frameAsked_ == nullptr || !(outputSize() == paintedSize_)) return true;
+    tell_ = tell_ || tell;
+    return false;
+}
+
 void WaylandPainter::frameDone(void* data, wl_callback*, std::uint32_t)
 {
     auto* self = static_cast<WaylandPainter*>(data);
     wayland()->destroy(proxy(self->frameAsked_));
     self->frameAsked_ = nullptr;
+    // Only where the loop waits for it: an SDL event pushed in SDL's own
+    // wait makes SDL ask the compositor for one more round trip.
+    if (!self->tell_) return;
+    self->tell_ = false;
     SDL_Event wake{};
     wake.type = self->wakeEvent_;
     sdl::api().PushEvent(&wake);
@@ -350,7 +439,7 @@ bool WaylandPainter::makeBuffers(const Layout& layout)
         wl.addListener(proxy(b.proxy), const_cast<void (**)(void)>(release), &b);
         b.whole = true;
     }
-    next_ = 0;
+    last_ = 0;
     return true;
 }
 
@@ -407,8 +496,11 @@ Painter::Result WaylandPainter::paint(std::span<const std::uint32_t> picture, st
         // Past a few, one box around them: a page that changes all over.
         if (b.owed.size() > 2 * mostChangedBoxes) b.owed.assign(1, bounds(b.owed));
     }
-    int chosen = next_;
-    if (buffers_[chosen].busy && !buffers_[1 - chosen].busy) chosen = 1 - chosen;
+    // The buffer drawn last where the compositor has given it back (as one
+    // that copies what it is sent does at once): the other's memory is then
+    // never touched. Else the other, or the one given back longest ago.
+    int chosen = last_;
+    if (buffers_[chosen].busy) chosen = 1 - chosen;
     Buffer& b = buffers_[chosen];
     std::vector<Box> damage;
     if (b.whole) {
@@ -429,7 +521,7 @@ Painter::Result WaylandPainter::paint(std::span<const std::uint32_t> picture, st
     b.owed.clear();
     if (damage.empty()) return result;
 
-    wl_proxy* surface = proxy(surface_);
+    wl_proxy* surface = proxy(pictureSurface());
     const std::uint32_t version = wl.version(surface);
     wl.marshalFlags(surface, WL_SURFACE_ATTACH, nullptr, version, 0, b.proxy, 0, 0);
     // One buffer pixel to a pixel of the window's own, whatever SDL set
@@ -437,9 +529,13 @@ Painter::Result WaylandPainter::paint(std::span<const std::uint32_t> picture, st
     if (version >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) wl.marshalFlags(surface, WL_SURFACE_SET_BUFFER_SCALE, nullptr, version, 0, 1);
     int w = 0, h = 0;
     sdl::api().GetWindowSize(window_, &w, &h);
-    if (viewport_ != nullptr && !(surfaceSize_ == Size{w, h})) {
+    const bool resized = !(surfaceSize_ == Size{w, h});
+    if (viewport_ != nullptr && (resized || !(viewed_ == layout_))) {
+        const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 256)); };
+        const Layout::Part& from = layout_.source;
+        wl.marshalFlags(proxy(viewport_), viewportSetSource, nullptr, 1, 0, fixed(from.x), fixed(from.y), fixed(from.w), fixed(from.h));
         wl.marshalFlags(proxy(viewport_), viewportSetDestination, nullptr, 1, 0, w, h);
-        surfaceSize_ = {w, h};
+        viewed_ = layout_;
     }
     for (const Box& d : damage) {
         if (version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
@@ -454,18 +550,33 @@ Painter::Result WaylandPainter::paint(std::span<const std::uint32_t> picture, st
         result.sent += static_cast<std::uint64_t>(d.w) * static_cast<std::uint64_t>(d.h);
     }
     // Shown, the compositor asks for the next; hidden, it does not, and
-    // nothing is drawn until it does.
-    // (A frame asked for already, before a new size, stands for this one.)
+    // nothing is drawn until it does. (A frame asked for already, before a
+    // new size, stands for this one.) Its answer on SDL's queue, so that
+    // it ends the loop's wait.
     static void (*const done[])(void) = {reinterpret_cast<void (*)(void)>(&WaylandPainter::frameDone)};
     if (frameAsked_ == nullptr) {
         frameAsked_ = wl.marshalFlags(surface, WL_SURFACE_FRAME, wl.callback, version, 0, nullptr);
-        if (frameAsked_ != nullptr) wl.addListener(proxy(frameAsked_), const_cast<void (**)(void)>(done), this);
+        if (frameAsked_ != nullptr) {
+            wl.setQueue(proxy(frameAsked_), nullptr);
+            wl.addListener(proxy(frameAsked_), const_cast<void (**)(void)>(done), this);
+        }
     }
     paintedSize_ = window;
     wl.marshalFlags(surface, WL_SURFACE_COMMIT, nullptr, version, 0);
+    if (child_ != nullptr && resized) {
+        // SDL's surface takes the window's new size, black under the picture.
+        wl_proxy* parent = proxy(surface_);
+        const std::uint32_t parentVersion = wl.version(parent);
+        wl.marshalFlags(parent, WL_SURFACE_ATTACH, nullptr, parentVersion, 0, blank_, 0, 0);
+        if (parentVersion >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) wl.marshalFlags(parent, WL_SURFACE_SET_BUFFER_SCALE, nullptr, parentVersion, 0, 1);
+        wl.marshalFlags(proxy(parentViewport_), viewportSetDestination, nullptr, 1, 0, w, h);
+        wl.marshalFlags(parent, WL_SURFACE_DAMAGE, nullptr, parentVersion, 0, 0, 0, w, h);
+        wl.marshalFlags(parent, WL_SURFACE_COMMIT, nullptr, parentVersion, 0);
+    }
+    surfaceSize_ = {w, h};
     wl.flush(display);
     b.busy = true;
-    next_ = 1 - chosen;
+    last_ = chosen;
     return result;
 }
 

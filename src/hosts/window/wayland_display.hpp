@@ -42,12 +42,19 @@ private:
     void* display_;
 };
 
-// The picture in shared memory buffers attached to SDL's surface. Each
-// frame sends only the changed boxes (their buffer pixels drawn again and
-// damaged), and asks the compositor to say when it has shown it; until it
-// has, the painter is not ready, so that a window the compositor does not
-// show (minimised, on another workspace) costs nothing. Two buffers, drawn
-// in turn, each brought up to date with what changed since it was last
+// The picture in shared memory buffers, on a surface of the painter's own
+// over SDL's (a subsurface, which takes no input: SDL's surface below it
+// keeps the pointer, and holds a single black pixel enlarged to the
+// window). SDL damages its whole surface at each of its commits, so that a
+// blink would cost the compositor the window: the picture's frames are the
+// subsurface's alone, and SDL's surface is committed only when the
+// window's size changes. Each frame sends only the changed boxes (their
+// buffer pixels drawn again and damaged), and asks the compositor to say
+// when it has shown it; until it has, the painter is not ready, so that a
+// window the compositor does not show (minimised, on another workspace)
+// costs nothing. Two buffers, the second drawn only while the compositor
+// still holds the first (one that copies what it is sent gives it back at
+// once), each brought up to date with what changed since it was last
 // drawn; at most about 6 MB each, whatever the window's size, the
 // compositor enlarging the rest (wp_viewporter). Where the compositor has
 // no viewporter the buffer is the window's size, enlarged here.
@@ -63,7 +70,7 @@ public:
     Result paint(std::span<const std::uint32_t> picture, std::span<const picture::Box> changed, bool whole) override;
     // A new size is answered at once, whatever: the compositor may wait
     // for it before it shows anything more.
-    bool ready() const override { return frameAsked_ == nullptr || !(outputSize() == paintedSize_); }
+    bool ready(bool tell) override;
     picture::Size outputSize() const override;
     picture::Box pictureBox() const override;
     std::string name() const override { return "wayland"; }
@@ -75,6 +82,11 @@ public:
         picture::Size buffer{0, 0};
         picture::Box picture{0, 0, 0, 0};
         picture::Zoom zoom{1, 1};  // 0 when enlarged here to the window's size
+        // The part of the buffer the compositor enlarges to the window.
+        struct Part {
+            double x, y, w, h;
+            friend bool operator==(const Part&, const Part&) = default;
+        } source{0, 0, 0, 0};
         friend bool operator==(const Layout&, const Layout&) = default;
     };
     static Layout layoutFor(picture::Size window, bool squarePixels, bool viewporter);
@@ -90,6 +102,8 @@ private:
     };
     explicit WaylandPainter(bool squarePixels) : squarePixels_(squarePixels) {}
     bool bind(SDL_Window* window);
+    bool makeSubsurface();
+    void* pictureSurface() const { return child_ != nullptr ? child_ : surface_; }
     bool makeBuffers(const Layout& layout);
     void dropBuffers();
     void draw(Buffer& buffer, std::span<const std::uint32_t> picture, const picture::Box& box) const;
@@ -105,11 +119,24 @@ private:
     void* registry_ = nullptr;
     void* shm_ = nullptr;
     void* viewporter_ = nullptr;
-    void* viewport_ = nullptr;
+    void* compositor_ = nullptr;
+    std::uint32_t compositorVersion_ = 0;
+    void* subcompositor_ = nullptr;
+    void* child_ = nullptr;       // the picture's wl_surface, where there is a subcompositor
+    void* subsurface_ = nullptr;
+    void* viewport_ = nullptr;    // on the picture's surface
+    void* parentViewport_ = nullptr;
+    // The black pixel on SDL's surface: its memory, pool and buffer.
+    int blankFd_ = -1;
+    void* blankMemory_ = nullptr;
+    void* blankPool_ = nullptr;
+    void* blank_ = nullptr;
     std::uint32_t wakeEvent_ = 0;  // the SDL event that ends the loop's wait when the compositor asks for a frame
     void* frameAsked_ = nullptr;   // the wl_callback of the last frame, until it is done
+    bool tell_ = false;            // the loop waits to hear that it is
 
     Layout layout_;
+    Layout viewed_;  // the layout the viewport was last given
     picture::Size surfaceSize_{0, 0};  // the window's size the viewport was given
     picture::Size paintedSize_{0, 0};  // the window's size (in pixels) of the last frame
     picture::SharpScale scale_;        // without a viewporter
@@ -118,7 +145,7 @@ private:
     std::size_t poolBytes_ = 0;
     void* memory_ = nullptr;
     Buffer buffers_[2];
-    int next_ = 0;  // the buffer drawn next, where both are free
+    int last_ = 0;  // the buffer drawn last
 };
 
 } // namespace acidbase::window

@@ -78,16 +78,21 @@ HostStatus WindowLoop::waitUntil(Nanos deadline)
         }
         // Wake for the deadline, the sound's device to close, and a frame
         // held back or the next blink where it is over before the deadline.
-        // Nothing wakes a window nobody sees.
-        Nanos wake = std::min(deadline, keepUpSound(t, deadline));
+        // Nothing wakes a window nobody sees, nor one whose painter is to
+        // say when it is ready.
+        // A frame or a blink may come a little late, as the deadline and the
+        // sound may not; within the margin it still ends before the
+        // deadline.
+        const Nanos exact = std::min(deadline, keepUpSound(t, deadline));
+        Nanos wake = exact;
         const auto fits = [&](Nanos at) { return deadline == forever || at + frameBudget() + frameMargin <= deadline; };
         const Nanos nextFrame = std::max(t, lastFrame_ + frameInterval_);
-        if (framePending(t) && fits(nextFrame)) wake = std::min(wake, nextFrame);
+        if (frameWanted(t) && !held_ && fits(nextFrame)) wake = std::min(wake, nextFrame);
         const Nanos nextBlink = std::max(nextBlinkTurn(t), nextFrame);
-        if (animated_ && drawable() && fits(nextBlink)) wake = std::min(wake, nextBlink);
+        if (animated_ && !hidden_ && !held_ && fits(nextBlink)) wake = std::min(wake, nextBlink);
         if (beforeBlocking_) beforeBlocking_();
         DesktopEvents events;
-        desktop_.wait(wake, events);
+        desktop_.wait(wake, events, wake < exact ? std::min(frameMargin, exact - wake) : Nanos(0));
         ++counts_.wakeups;
         take(events);
     }
@@ -159,8 +164,13 @@ bool WindowLoop::renderIfDue(Nanos t, Nanos deadline)
 {
     // At most one frame a refresh, and none that would end the wait late;
     // what is held back goes out once the refresh has passed.
-    if (!framePending(t) || t - lastFrame_ < frameInterval_) return false;
+    if (held_ && painter_.ready(false)) held_ = false;
+    if (!frameWanted(t) || t - lastFrame_ < frameInterval_) return false;
     if (deadline != forever && t + frameBudget() + frameMargin > deadline) return false;
+    if (!painter_.ready(true)) {
+        held_ = true;
+        return false;
+    }
     render(t);
     return true;
 }

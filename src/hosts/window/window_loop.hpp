@@ -35,8 +35,9 @@ public:
     // What has happened, without blocking.
     virtual void poll(DesktopEvents& into) = 0;
     // Blocks until something happens or now() reaches `until` (forever:
-    // no limit), then takes what happened.
-    virtual void wait(Nanos until, DesktopEvents& into) = 0;
+    // no limit), then takes what happened. It may end up to `slack` later
+    // than `until`, where that saves waking twice.
+    virtual void wait(Nanos until, DesktopEvents& into, Nanos slack) = 0;
     // Into full screen, or back to the window as it was.
     virtual void toggleFullScreen() = 0;
     // One refresh of the display the window is on.
@@ -82,9 +83,9 @@ private:
     void take(const DesktopEvents& events);
     void fail(const std::string& why);
     void windowChanged();
-    bool drawable() const { return !hidden_ && painter_.ready(); }
     bool pictureStale(Nanos t) const;
-    bool framePending(Nanos t) const { return drawable() && (pictureStale(t) || windowStale_); }
+    // A frame is to be drawn for someone to see, the painter ready or not.
+    bool frameWanted(Nanos t) const { return !hidden_ && (pictureStale(t) || windowStale_); }
     bool renderIfDue(Nanos t, Nanos deadline);
     void render(Nanos t);
     std::vector<picture::Box> updatePicture(picture::BlinkPhase phase);
@@ -110,6 +111,7 @@ private:
     bool windowStale_ = true;  // the output is to be sent whole
     int settleFrames_ = 0;
     bool hidden_ = false;
+    bool held_ = false;  // a frame waits for the painter, which ends a wait when it is ready
     Nanos frameInterval_;
     Nanos lastFrame_{std::chrono::hours(-1)};
     // What the last frames took, decaying, and the last whole one: a frame

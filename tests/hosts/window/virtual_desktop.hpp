@@ -23,7 +23,7 @@ public:
     // What the window system says at `when` (at the next look, if that has passed).
     void at(Nanos when, std::function<void(DesktopEvents&)> what) { script_.emplace(when, std::move(what)); }
     void poll(DesktopEvents& into) override { deliver(into); }
-    void wait(Nanos until, DesktopEvents& into) override
+    void wait(Nanos until, DesktopEvents& into, Nanos /*slack*/) override
     {
         ++waits;
         const Nanos next = script_.empty() ? forever : script_.begin()->first;
@@ -79,7 +79,11 @@ public:
         if (afterPaint) afterPaint();
         return {whole ? picture::picturePixels : static_cast<std::uint64_t>(0), std::nullopt};
     }
-    bool ready() const override { return isReady; }
+    bool ready(bool tell) override
+    {
+        if (!isReady && tell) ++toldWhenReady;
+        return isReady;
+    }
     bool reset() override
     {
         ++resets;
@@ -97,6 +101,7 @@ public:
     std::vector<std::uint32_t> shown;
     Nanos cost{0};
     bool isReady = true;
+    int toldWhenReady = 0;
     bool resetWorks = true;
     int resets = 0;
     std::function<void()> afterPaint;

@@ -151,7 +151,10 @@ TEST(WindowLoop, UnseenItDrawsNothingAndWakesOnlyForTheDeadline)
         const std::uint64_t wakeups = probe(rig.loop).wakeups();
         EXPECT_FALSE(rig.loop.waitUntil(t0 + 3s).displayGone);
         EXPECT_EQ(rig.painter.paints.size(), paints) << "drawn for nobody";
-        EXPECT_EQ(probe(rig.loop).wakeups() - wakeups, 1u) << "woken but for the deadline";
+        // A painter still to show the last frame is asked once more, at the
+        // next blink, and says when it is ready; after that nothing wakes.
+        EXPECT_EQ(probe(rig.loop).wakeups() - wakeups, byPainter ? 2u : 1u) << "woken but for the deadline";
+        EXPECT_EQ(rig.painter.toldWhenReady, byPainter ? 1 : 0);
         EXPECT_FALSE(rig.loop.waitUntil(t0 + 10s).displayGone);
         ASSERT_GT(rig.painter.paints.size(), paints);
         const auto& back = rig.painter.paints[paints];

@@ -56,10 +56,10 @@ TEST(WindowParts, AWaylandBufferIsThePictureAtAWholeZoomAndStaysSmall)
     const std::vector<Case> cases = {
         {{640, 480}, false, {1, 1}, {640, 350}},
         {{1280, 960}, false, {2, 2}, {1280, 700}},
-        {{1600, 1000}, false, {2, 2}, {1536, 700}},   // black bars left and right, at the buffer's scale
-        {{1280, 1024}, false, {2, 2}, {1280, 747}},   // full screen on 5:4: bars above and below
-        {{1920, 1080}, false, {2, 2}, {1707, 700}},   // held to the most pixels; the compositor does more
-        {{3840, 2160}, false, {2, 2}, {1707, 700}},
+        {{1600, 1000}, false, {2, 2}, {1537, 700}},   // black bars left and right, at the buffer's scale
+        {{1280, 1024}, false, {2, 2}, {1280, 748}},   // full screen on 5:4: bars above and below
+        {{1920, 1080}, false, {2, 2}, {1708, 700}},   // held to the most pixels; the compositor does more
+        {{3840, 2160}, false, {2, 2}, {1708, 700}},
         {{640, 350}, true, {1, 1}, {640, 350}},
         {{1000, 500}, true, {1, 1}, {1000, 500}},     // square pixels: the window's own pixels
         {{1280, 700}, true, {2, 2}, {1280, 700}},
@@ -71,15 +71,21 @@ TEST(WindowParts, AWaylandBufferIsThePictureAtAWholeZoomAndStaysSmall)
         EXPECT_EQ(layout.zoom, c.zoom);
         EXPECT_EQ(layout.buffer, c.buffer);
         EXPECT_LE(static_cast<std::int64_t>(layout.buffer.w) * layout.buffer.h, WaylandPainter::mostBufferPixels);
-        // The picture at its zoom, centred, where the window's box is once enlarged.
+        // The picture at its zoom, exactly where the window's box is once the
+        // compositor has enlarged the buffer's source part to the window.
         EXPECT_EQ(layout.picture.w, pictureWidth * layout.zoom.x);
         EXPECT_EQ(layout.picture.h, pictureHeight * layout.zoom.y);
+        const auto& from = layout.source;
+        EXPECT_GE(from.x, 0.0);
+        EXPECT_GE(from.y, 0.0);
+        EXPECT_LE(from.x + from.w, layout.buffer.w + 1e-6);
+        EXPECT_LE(from.y + from.h, layout.buffer.h + 1e-6);
         const Box box = pictureBox(c.window.w, c.window.h, c.square);
-        const auto shown = [](int at, int bufferSize, int windowSize) { return static_cast<double>(at) * windowSize / bufferSize; };
-        EXPECT_NEAR(shown(layout.picture.x, layout.buffer.w, c.window.w), box.x, 2.0);
-        EXPECT_NEAR(shown(layout.picture.y, layout.buffer.h, c.window.h), box.y, 2.0);
-        EXPECT_NEAR(shown(layout.picture.w, layout.buffer.w, c.window.w), box.w, 2.0);
-        EXPECT_NEAR(shown(layout.picture.h, layout.buffer.h, c.window.h), box.h, 2.0);
+        const auto onWindow = [](double at, double start, double span, int whole) { return (at - start) * whole / span; };
+        EXPECT_NEAR(onWindow(layout.picture.x, from.x, from.w, c.window.w), box.x, 0.01);
+        EXPECT_NEAR(onWindow(layout.picture.x + layout.picture.w, from.x, from.w, c.window.w), box.x + box.w, 0.01);
+        EXPECT_NEAR(onWindow(layout.picture.y, from.y, from.h, c.window.h), box.y, 0.01);
+        EXPECT_NEAR(onWindow(layout.picture.y + layout.picture.h, from.y, from.h, c.window.h), box.y + box.h, 0.01);
     }
     // Without a viewporter the compositor enlarges nothing: the window's size, drawn here.
     const Layout plain = WaylandPainter::layoutFor({1600, 1000}, false, false);

@@ -139,12 +139,13 @@ TEST_F(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
             PaintedImage shown;
             const Box box = pictureBox(PrivateWeston::width, PrivateWeston::height, false);
             const auto model = modelPicture(s, {true, true});
-            if (!eventually([&] {
+            const bool good = eventually([&] {
                     h.waitUntil(h.now() + 20ms);
                     shown = compositorShows(weston.xDisplay(), weston.output());
                     shown.picture = box;
                     return shown.size.w > 0 && sharpAtFourToThree(shown, model);
-                })) {
+                });
+            if (!good) {
                 ADD_FAILURE() << "full screen, the compositor shows: " << sharpAtFourToThree(shown, model).message();
             }
             weston.type("5 Return");
