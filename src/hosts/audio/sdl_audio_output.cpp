@@ -103,7 +103,8 @@ bool SdlAudioOutput::open(Nanos now, bool notice)
     anchored_ = false;
     nextSample_ = 0;
     device_ = device;
-    openedAt_ = now;
+    // Held from when it is open: opening can take a while on a loaded machine.
+    openedAt_ = std::max(now, Nanos(Clock::now() - zero_));
     sdl::api().PauseAudioDevice(device_, 0);
     return true;
 }

@@ -6,17 +6,7 @@
 
 #include "console/message.hpp"
 #include "hosts/audio/sdl_library.hpp"
-#ifdef ACIDBASE_WAYLAND_PAINTER
 #include "hosts/window/wayland_display.hpp"
-#else
-namespace acidbase::window {
-// Built without the Wayland painter: the compositor's end goes unwatched.
-class WaylandLink {
-public:
-    std::optional<std::string> gone() const { return std::nullopt; }
-};
-} // namespace acidbase::window
-#endif
 #include "hosts/window/window_icon.hpp"
 #include "hosts/window/x11_display.hpp"
 
@@ -31,11 +21,7 @@ SdlDesktop::SdlDesktop(const Video& video, const WindowOptions& options, bool wi
     // Shown once the way to draw in it is chosen; a renderer that wants
     // OpenGL makes it so itself. Drawn on by a painter of the program's
     // own under Wayland, one buffer pixel to a pixel of the window.
-#ifdef ACIDBASE_WAYLAND_PAINTER
     const Uint32 extra = withoutOpenGl ? windowFlagsWithoutOpenGl() : static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
-#else
-    const Uint32 extra = withoutOpenGl ? 0u : static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
-#endif
     const Size size = video.firstSize();
     window_ = sdl.CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | extra);
     if (window_ == nullptr) throw WindowError("cannot open a window (" + sdl::error() + ")");
@@ -55,9 +41,7 @@ void SdlDesktop::watch()
     if (x11_ != nullptr) x11Watched_ = x11_->watch(window_, [this] {
         if (lastWords_) lastWords_();
     });
-#ifdef ACIDBASE_WAYLAND_PAINTER
     wayland_ = WaylandLink::make(window_);
-#endif
 }
 
 void SdlDesktop::show()

@@ -4,9 +4,7 @@
 #include "hosts/audio/sdl_library.hpp"
 #include "hosts/window/run_in_window.hpp"
 #include "hosts/window/sdl_painters.hpp"
-#ifdef ACIDBASE_WAYLAND_PAINTER
 #include "hosts/window/wayland_display.hpp"
-#endif
 #include "hosts/window/x11_display.hpp"
 
 namespace acidbase::window {
@@ -22,13 +20,10 @@ WindowParts::WindowParts(const WindowOptions& options, bool sound)
         // Straight into the window's pixels, and not through OpenGL: under
         // Wayland into shared memory, on X by Xlib a strip at a time, else
         // through SDL's window surface.
-        if (video->wayland()) {
-#ifdef ACIDBASE_WAYLAND_PAINTER
+        if (video->wayland())
             painter = WaylandPainter::make(window, options.squarePixels);
-#endif
-        } else if (X11Guard* x11 = video->x11()) {
+        else if (X11Guard* x11 = video->x11())
             painter = X11Painter::make(*x11, options.squarePixels);
-        }
         sdl::api().ClearError();
         if (!painter) painter = SdlSurfacePainter::make(window, options.squarePixels);
         // Some drivers have no pixels of a window's own: the renderer then,

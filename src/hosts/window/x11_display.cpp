@@ -56,8 +56,9 @@ int onError(Display* display, XErrorEvent* error)
     // The first says why; the rest follow from it. The host ends the
     // program at its next look at the events.
     if (refused) return 0;
-    // A request on the window, made before its destruction was read.
-    if (error->error_code == BadWindow && error->resourceid == watchedWindow) {
+    // A request on the window (a drawing too), made before its destruction
+    // was read.
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == watchedWindow) {
         refused = destroyed;
         return 0;
     }

@@ -135,13 +135,15 @@ TEST(WindowPainters, AWindowThatLostItsPixelsIsDrawnWholeAgain)
     const unsigned long id = std::stoul(window);
     testing::AssertionResult shown = testing::AssertionFailure();
     const auto showsTheModel = [&] {
-        EXPECT_FALSE(host.waitUntil(host.now() + 20ms).displayGone);
+        // Room for a whole frame in a wait, however slow the build.
+        EXPECT_FALSE(host.waitUntil(host.now() + 250ms).displayGone);
         shown = sharpAtFourToThree(fromServer(x.display(), id, probe(host).pictureRect()), model);
         return static_cast<bool>(shown);
     };
     ASSERT_TRUE(eventually(showsTheModel)) << "never drawn: " << shown.message();
     EXPECT_EQ(std::system(("DISPLAY=" + x.display() + " xdotool windowunmap --sync " + window + " windowmap --sync " + window).c_str()), 0);
-    EXPECT_TRUE(eventually(showsTheModel)) << "not drawn again: " << shown.message();
+    EXPECT_TRUE(eventually(showsTheModel)) << "not drawn again: " << shown.message() << " (" << probe(host).frames() << " frames, "
+                                           << (probe(host).hidden() ? "hidden" : "shown") << ", painter " << probe(host).rendererName() << ")";
 }
 
 } // namespace

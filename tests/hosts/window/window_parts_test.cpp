@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "hosts/window/display_choice.hpp"
-#ifdef ACIDBASE_WAYLAND_PAINTER
 #include "hosts/window/wayland_display.hpp"
-#endif
 
 namespace acidbase::test {
 namespace {
@@ -39,7 +37,6 @@ TEST(WindowParts, TheWayToDrawIsTheUsersThenWhatAFrameCosts)
         EXPECT_EQ(chooseDrawing(c.named, c.measured), c.want) << "named '" << c.named << "'";
 }
 
-#ifdef ACIDBASE_WAYLAND_PAINTER
 // The buffer holds the picture at whole-pixel zooms and the black around
 // it at the same scale, so that the compositor's last step to the window
 // puts it where the window's box is; and it stays small, however large the
@@ -93,7 +90,6 @@ TEST(WindowParts, AWaylandBufferIsThePictureAtAWholeZoomAndStaysSmall)
     EXPECT_EQ(plain.picture, pictureBox(1600, 1000, false));
     EXPECT_EQ(WaylandPainter::layoutFor({0, 0}, false, true).buffer, (Size{0, 0}));
 }
-#endif
 
 } // namespace
 } // namespace acidbase::test

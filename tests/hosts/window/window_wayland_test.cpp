@@ -140,7 +140,7 @@ TEST_F(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
             const Box box = pictureBox(PrivateWeston::width, PrivateWeston::height, false);
             const auto model = modelPicture(s, {true, true});
             const bool good = eventually([&] {
-                    h.waitUntil(h.now() + 20ms);
+                    h.waitUntil(h.now() + 250ms);
                     shown = compositorShows(weston.xDisplay(), weston.output());
                     shown.picture = box;
                     return shown.size.w > 0 && sharpAtFourToThree(shown, model);
@@ -182,7 +182,7 @@ TEST_F(WindowOnWayland, MinimisedItDrawsNothing)
     t.locate(10, 10, 1, 0, 7);  // a blinking cursor
     std::vector<Key> keys;
     ASSERT_TRUE(eventually([&] {
-        EXPECT_FALSE(host.waitUntil(host.now() + 20ms).displayGone);
+        EXPECT_FALSE(host.waitUntil(host.now() + 250ms).displayGone);
         return probe(host).frames() > 2;
     })) << "never drawn";
     SDL_MinimizeWindow(probe(host).window());
