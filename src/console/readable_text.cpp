@@ -29,11 +29,15 @@ std::string_view wordOf(std::uint8_t code)
 std::vector<TextSpan> readableSpans(const Screen& screen, int row)
 {
     std::string cells;
-    std::vector<std::pair<int, std::string_view>> marks;  // column, word
+    struct Mark {
+        int column;
+        std::string_view word;
+    };
+    std::vector<Mark> marks;
     for (int c = 1; c <= Screen::columns; ++c) {
         const std::uint8_t ch = screen.cell(row, c).ch;
         if (const std::string_view word = wordOf(ch); !word.empty()) {
-            marks.emplace_back(c, word);
+            marks.push_back({c, word});
             cells.push_back(' ');
             continue;
         }
@@ -50,13 +54,13 @@ std::vector<TextSpan> readableSpans(const Screen& screen, int row)
     }
     // A mark is read with the text before it on its row, as a list's item
     // with its state; alone on the row, it is read by itself.
-    for (const auto& [column, word] : marks) {
-        auto before = std::find_if(spans.rbegin(), spans.rend(), [&](const TextSpan& s) { return s.column < column; });
+    for (const Mark& mark : marks) {
+        auto before = std::find_if(spans.rbegin(), spans.rend(), [&](const TextSpan& s) { return s.column < mark.column; });
         if (before != spans.rend()) {
             before->text += ", ";
-            before->text += word;
+            before->text += mark.word;
         } else {
-            spans.insert(spans.begin(), {column, std::string(word)});
+            spans.insert(spans.begin(), {mark.column, std::string(mark.word)});
         }
     }
     return spans;
