@@ -6,6 +6,11 @@
 namespace acidbase {
 namespace {
 
+// The arrows drawn over and under pictures (↑ ↓ → ←): what they point at
+// is said in words where they are drawn, so they are not read beside a
+// word as part of it.
+bool isArrow(std::uint8_t ch) { return ch >= 24 && ch <= 27; }
+
 bool isWordCharacter(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
 // The glyphs that stand for a word: the smiling face is the completion mark
@@ -41,7 +46,7 @@ std::vector<TextSpan> readableSpans(const Screen& screen, int row)
             cells.push_back(' ');
             continue;
         }
-        cells.push_back(isDrawingCharacter(ch) || isBlankCharacter(ch) ? ' ' : static_cast<char>(ch));
+        cells.push_back(isDrawingCharacter(ch) || isBlankCharacter(ch) || isArrow(ch) ? ' ' : static_cast<char>(ch));
     }
     std::vector<TextSpan> spans;
     for (std::size_t at = 0;;) {

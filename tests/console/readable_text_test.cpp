@@ -28,6 +28,7 @@ TEST(ReadableText, DrawingCharactersAndLetterlessRunsAreLeftOut)
         {"block letters", 2, "█▀▀▀ █▀▀█          █  █    █▀▀█", {}},
         {"shades and half blocks", 1, "░▒▓ ▌▐▄", {}},
         {"arrows drawn with characters", 27, "--------------------->     ↑   ↑", {}},
+        {"an arrow beside a word is not read with it", 68, " excreted ↓", {{69, "excreted"}}},
         {"art beside words keeps the words", 10, "█▀▀█ + H2O  ◄──  reduced ventilation", {{15, "+ H2O"}, {27, "reduced ventilation"}}},
         {"a gap of one blank stays inside a text", 5, "[H+] increases (pH falls....an acidosis)", {{5, "[H+] increases (pH falls....an acidosis)"}}},
         {"a digit alone is text", 53, "47", {{53, "47"}}},
