@@ -8,6 +8,7 @@
 #include "console/host.hpp"
 #include "console/speaker.hpp"
 #include "hosts/audio/speaker_samples.hpp"
+#include "hosts/web/spoken_text.hpp"
 
 namespace acidbase::web {
 
@@ -33,6 +34,7 @@ private:
     void pullEvents();
     void showIfStale(Nanos t);
     void mirrorText();
+    void sayFrame();
     void syncSound();
 
     double startMs_;
@@ -48,6 +50,9 @@ private:
     std::int64_t shownPhase_ = -1;
     bool animated_ = false;
     std::array<std::string, 25> rows_;  // the readable text of each row, as the page mirrors it
+    SpokenText spoken_;  // what the page has given readers of this screen
+    std::uint64_t checkedVersion_ = 0;
+    bool blankTold_ = false;  // the page knows the screen was cleared
 
     Speaker* speaker_ = nullptr;
     std::vector<SoundItem> posted_;
