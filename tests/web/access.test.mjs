@@ -105,7 +105,8 @@ for (const [w, h] of [[390, 844], [844, 390]]) {
     }
     await untilKeyWait(page, { step: 1000, limit: 600000 });
     assert.ok(samePicture(await picture(page), model('diagram.rgba')), 'the first diagram at its prompt');
-    assert.deepEqual(await page.evaluate(() => acidbasePage.described), firstDiagramSentences);
+    const said = await page.evaluate(() => acidbasePage.said);
+    for (const sentence of firstDiagramSentences) assert.equal(said.filter((l) => l === sentence).length, 1, `${sentence} in ${JSON.stringify(said)}`);
     await fitsTheScreen(page, 'diagram');
 
     await tap(page, 'Menu');
@@ -129,23 +130,29 @@ test('the keys row is there on a desktop only when asked for, and a phone may hi
   }
 });
 
-test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every control is reached and works', async () => {
+test('by keyboard alone: Tab leaves the keys for the controls and Shift+Tab comes back, and every control is reached and works', async () => {
   const { page } = await openTutorial(browser, site.url + '?keys=1');
   await toMenu(page);
-  for (const key of ['Tab', 'Shift+Tab']) {
-    await page.keyboard.press(key);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'picture', `${key} stays in the picture`);
-  }
-  assert.match(await page.locator('#note').innerText(), /Alt\+M leaves the picture/);
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.textContent);
+  assert.equal(await focused(), 'keys-entry', 'the keys are in the entry from the first page');
+  assert.match(await page.locator('#note').innerText(), /Tab leaves the picture/);
   // A key button pressed by keyboard types its key.
-  await page.keyboard.press('Alt+KeyM');
   await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.textContent), '2');
+  assert.equal(await focused(), '1');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), '2');
   await page.keyboard.press('Enter');
   await page.clock.runFor(100);
   assert.match((await page.evaluate(() => acidbasePage.text())).join('\n'), /CHOICE.*2/);
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'keys-entry', 'Shift+Tab comes back to the keys');
+  await page.keyboard.press('Backspace');
+  await page.clock.runFor(100);
+  assert.doesNotMatch((await page.evaluate(() => acidbasePage.text())).join('\n'), /CHOICE.*2/, 'and they go to the lesson again');
 
-  await page.locator('#picture').focus();
+  // Alt+M, which no lesson uses, leaves too.
+  await page.locator('#keys-entry').focus();
   await page.keyboard.press('Alt+KeyM');
   const reached = [];
   for (let i = 0; i < 30; i++) {
@@ -153,10 +160,10 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
       const e = document.activeElement;
       const style = getComputedStyle(e);
       const label = e.labels && e.labels.length ? e.labels[0].textContent : e.textContent;
-      return { name: label.trim().split('\n')[0].trim(), tag: e.tagName, outline: style.outlineStyle, width: style.outlineWidth };
+      return { name: label.trim().split('\n')[0].trim(), tag: e.tagName, id: e.id, outline: style.outlineStyle, width: style.outlineWidth };
     });
-    // Past the last control the focus leaves the page (or comes round to the picture).
-    if (focused.tag === 'CANVAS' || focused.tag === 'BODY' || reached.some((f) => f.name === focused.name && f.tag === focused.tag)) break;
+    // Past the last control the focus leaves the page (or comes round to the keys).
+    if (focused.id === 'keys-entry' || focused.tag === 'BODY' || reached.some((f) => f.name === focused.name && f.tag === focused.tag)) break;
     assert.ok(focused.outline !== 'none' && focused.width !== '0px', `${focused.name}: no visible focus`);
     reached.push(focused);
     if (focused.name === 'Settings') await page.keyboard.press('Enter');  // open it, to reach what is inside
@@ -183,13 +190,15 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
   await page.context().close();
 });
 
-// The tree a screen reader is given: the picture an application region
-// that takes keys, the text as it stands, the controls by name.
+// The tree a screen reader is given: an entry that takes the keys, named
+// for them, with the line that says how to leave it; what the screen said,
+// once each; the controls by name.
 const menuTree = `- main:
   - 'heading "acidbase: a tutorial on acid-base disturbances" [level=1]'
-  - application "The tutorial"
-  - text: SELECT AN ACID/BASE DISTURBANCE. 1. Respiratory Acidosis 2. Respiratory Alkalosis 3. Metabolic Acidosis 4. Metabolic Alkalosis 5. RETURN TO VERDAN MAIN MENU TYPE THE NUMBER OF YOUR CHOICE
-  - paragraph: F10 brings back the main menu. Type a choice's number and Enter; any key goes on to the next page. Alt+M leaves the picture for these buttons.
+  - textbox "Keys for the tutorial"
+  - paragraph: Tab leaves the tutorial's keys for the buttons and settings below.
+  - paragraph: SELECT AN ACID/BASE DISTURBANCE. 1. Respiratory Acidosis 2. Respiratory Alkalosis 3. Metabolic Acidosis 4. Metabolic Alkalosis 5. RETURN TO VERDAN MAIN MENU TYPE THE NUMBER OF YOUR CHOICE
+  - paragraph: F10 brings back the main menu. Type a choice's number and Enter; any key goes on to the next page. Tab leaves the picture for these buttons.
   - button "Full screen (Alt+Enter)"
   - button "Handouts (zip)"
   - group: Settings
@@ -200,9 +209,10 @@ test('the accessibility tree of the menu and of a diagram page at its prompt', a
   const { page } = await openTutorial(browser, site.url);
   await toMenu(page);
   assert.equal(await page.locator('main').ariaSnapshot(), menuTree);
-  const application = page.getByRole('application', { name: 'The tutorial' });
-  assert.match(await application.getAttribute('aria-describedby'), /keyhelp/);
-  assert.match(await page.locator('#keyhelp').textContent(), /Space goes on.*F10 brings back the main menu.*Alt\+M leaves/);
+  const entry = page.getByRole('textbox', { name: 'Keys for the tutorial' });
+  assert.match(await entry.getAttribute('aria-describedby'), /keyhelp.*keyleave/);
+  assert.match(await page.locator('#keyhelp').textContent(), /number and Enter.*Space goes on.*F10 brings back the main menu/);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-entry');
 
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
@@ -212,10 +222,12 @@ test('the accessibility tree of the menu and of a diagram page at its prompt', a
   }
   await untilKeyWait(page, { step: 1000, limit: 600000 });
   const tree = await page.locator('main').ariaSnapshot();
-  const text = tree.split('\n').find((l) => l.startsWith('  - text:'));
-  assert.equal(text, '  - text: Uncompensated Respiratory Acidosis Plasma bicarb. 24 mmol Acidotic 7.4 Alkalotic plasma pH **** SPACE to continue ****');
-  assert.equal(await page.locator('#described').getAttribute('aria-live'), 'polite');
-  assert.deepEqual(await page.locator('#described p').allTextContents(), firstDiagramSentences);
+  const said = tree.split('\n').filter((l) => l.startsWith('  - paragraph:')).slice(1, -1).map((l) => l.replace(/^  - paragraph: "?|"$/g, ''));
+  assert.deepEqual(said, [
+    `Uncompensated Respiratory Acidosis Plasma bicarb. 24 mmol Acidotic 7.4 Alkalotic plasma pH ${firstDiagramSentences[0]}`,
+    `${firstDiagramSentences[1]} **** SPACE to continue ****`,
+  ], 'the page\'s texts and what its line did, in the order they came, the prompt last');
+  assert.equal(await page.locator('#said').getAttribute('aria-live'), 'polite');
   await page.context().close();
 });
 
