@@ -122,6 +122,72 @@ for (const [w, h] of [[390, 844], [844, 390]]) {
   });
 }
 
+// Every state of a phone or tablet: each control on screen or scrolled to in
+// its own space, the whole of it the control's own (nothing over it, no edge
+// cut off), its label not cut, at least 44 by 44 pixels; the picture at 4:3
+// with nothing over it. Firefox cannot be told it is a touch screen, so there
+// the keys are asked for, and hidden keys are a desktop's case.
+const phoneSizes = [[320, 568], [360, 640], [375, 667], [390, 844], [412, 915], [568, 320], [640, 360], [667, 375], [844, 390],
+  [768, 1024], [1024, 768], [820, 1180], [1180, 820]];
+
+async function layoutProblems(page) {
+  // The picture follows its space when the browser next lays the page out,
+  // which the virtual clock does not hold back.
+  for (let i = 0; i < 100; i++) {
+    const settled = await page.evaluate(() => {
+      const c = document.getElementById('picture').getBoundingClientRect(), s = document.getElementById('screen').getBoundingClientRect();
+      return c.width > 0 && c.bottom <= s.bottom + 1 && c.right <= s.right + 1 && (Math.abs(c.width - s.width) < 2 || Math.abs(c.height - s.height) < 2);
+    });
+    if (settled) break;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return page.evaluate(() => {
+    const problems = [];
+    const picture = document.getElementById('picture').getBoundingClientRect();
+    if (Math.abs(picture.width / picture.height - 4 / 3) > 0.01) problems.push(`the picture is ${picture.width}x${picture.height}`);
+    const own = (e, x, y) => {
+      const hit = document.elementFromPoint(x, y);
+      return hit && (hit === e || e.contains(hit));
+    };
+    const controls = [...document.querySelectorAll('#app button, #app summary, #app select, #app label')].filter((e) => e.checkVisibility() && !e.closest('#ended'));
+    for (const e of controls) {
+      const name = (e.getAttribute('aria-label') || e.textContent).trim().split('\n')[0].slice(0, 20);
+      e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const b = e.getBoundingClientRect();
+      if (b.width < 44 || b.height < 44) problems.push(`${name}: ${Math.round(b.width)}x${Math.round(b.height)}`);
+      // The corners a little inside, where a rounded one still is the control.
+      const i = 3;
+      const points = [[b.left + b.width / 2, b.top + b.height / 2], [b.left + i, b.top + i], [b.right - i, b.top + i], [b.left + i, b.bottom - i], [b.right - i, b.bottom - i]];
+      const lost = points.find(([x, y]) => !own(e, x, y));
+      if (lost) {
+        const hit = document.elementFromPoint(lost[0], lost[1]);
+        problems.push(`${name}: at ${Math.round(lost[0])},${Math.round(lost[1])} ${hit ? (hit.id || hit.tagName) : 'off the screen'}`);
+      }
+      if (e.tagName !== 'LABEL' && (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)) problems.push(`${name}: its label is cut`);
+      if (b.bottom > picture.top && b.top < picture.bottom && b.right > picture.left && b.left < picture.right) problems.push(`${name}: over the picture`);
+    }
+    return problems;
+  });
+}
+
+test('every phone and tablet state: each control visible, uncovered, unclipped, at least 44 px; the picture 4:3 and uncovered', async () => {
+  const table = [];
+  const keyStates = browserKind === 'firefox' ? [['keys shown', '?keys=1']] : [['keys shown', ''], ['keys hidden', '?keys=0']];
+  for (const [w, h] of phoneSizes) {
+    for (const [keys, query] of keyStates) {
+      const { page } = await openTutorial(browser, site.url + query, { viewport: { width: w, height: h }, device: phone(w, h).device });
+      for (const settings of ['closed', 'open']) {
+        if (settings === 'open') await page.locator('#settings summary').click();
+        const problems = await layoutProblems(page);
+        table.push({ size: `${w}x${h}`, keys, settings, problems });
+      }
+      await page.context().close();
+    }
+  }
+  if (process.env.ACIDBASE_PHONE_TABLE) for (const r of table) console.log(`| ${r.size} | ${r.keys} | settings ${r.settings} | ${r.problems.join('; ') || 'ok'} |`);
+  assert.deepEqual(table.filter((r) => r.problems.length), []);
+});
+
 test('the keys row is there on a desktop only when asked for, and a phone may hide it', async () => {
   for (const [query, device, shown] of [['', {}, false], ['?keys=1', {}, true], ['?keys=0', phone(390, 844).device, false]]) {
     const { page } = await openTutorial(browser, site.url + query, { device });

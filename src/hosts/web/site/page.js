@@ -319,7 +319,8 @@ var acidbasePage = (function () {
     (window.matchMedia('(hover: none)').matches && !window.matchMedia('(pointer: none)').matches);
   const keysWanted = params.get('keys') === '1' ? true : params.get('keys') === '0' ? false : touchScreen;
   $('keys').hidden = !keysWanted;
-  $('app').classList.toggle('with-keys', keysWanted);
+  // Targets for fingers where there are fingers, or the keys for them.
+  $('app').classList.toggle('touch', touchScreen || keysWanted);
 
   // --- Full screen ----------------------------------------------------------
   page.toggleFullscreen = function () {
