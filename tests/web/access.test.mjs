@@ -297,6 +297,50 @@ test('the accessibility tree of the menu and of a diagram page at its prompt', a
   await page.context().close();
 });
 
+// What readers are given: each text once, moving or redrawn in place; a
+// page's prompt once; and nothing of a page once the menu is back, however
+// often F10 brings it.
+test('each line is said once, moving text too, and nothing of a page stays once the menu is back', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  const said = () => page.evaluate(() => acidbasePage.said);
+  const region = () => page.locator('#said').innerText();
+  const menu = await said();
+  assert.ok(menu.includes('1.  Respiratory Acidosis') && menu.includes('TYPE THE NUMBER OF YOUR CHOICE'), JSON.stringify(menu));
+
+  // Lesson 3's first page: "H+ H+ H+" climbs six rows into the equation.
+  await page.keyboard.type('3');
+  await page.keyboard.press('Enter');
+  await untilKeyWait(page, { step: 1000, limit: 200000 });
+  const first = await said();
+  const times = (line) => first.filter((l) => l === line).length;
+  for (const line of ['H+ H+ H+', '**** SPACE to continue ****', 'H+ H+ H+ climbs into the equation\'s H+, and the equation\'s H+ blinks red.'])
+    assert.equal(times(line), 1, `${line}: ${JSON.stringify(first)}`);
+  assert.deepEqual(first, [...new Set(first)], 'no line twice');
+  assert.ok(!first.some((l) => menu.includes(l) && l !== ''), 'nothing of the menu');
+
+  // F10 in the middle of the diagram's trace: only the menu is left to read.
+  await page.keyboard.press('Space');
+  for (let i = 0; i < 40 && !(await said()).some((l) => l.startsWith('A red line is traced')); i++) await page.clock.runFor(250);
+  await page.clock.runFor(1000);
+  await page.keyboard.press('F10');
+  await untilKeyWait(page);
+  assert.deepEqual(await said(), menu);
+  assert.doesNotMatch(await region(), /red line|H\+ H\+ H\+/);
+
+  // Again and again, in a lesson and at its first wait: what the page keeps stays the menu's.
+  for (let i = 0; i < 25; i++) {
+    await page.keyboard.type(String(1 + (i % 4)));
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(1500);
+    await page.keyboard.press('F10');
+    await untilKeyWait(page);
+  }
+  assert.deepEqual(await said(), menu);
+  assert.equal(await page.locator('#said p').count(), 1, 'one paragraph: the menu as it was said');
+  await page.context().close();
+});
+
 test('axe finds nothing at the title, the menu, a text page, a diagram page and the ended page', async () => {
   const { page } = await openTutorial(browser, site.url + '?keys=1');
   const found = {};
