@@ -125,6 +125,11 @@ for (const mode of ['normal', 'focus']) {
       from = await runUntilSpoken(reader, page, 'SELECT AN ACID/BASE DISTURBANCE.', { from });
       assert.ok(normal(reader.spoken()[from - 1]).includes('1. Respiratory Acidosis, finished'));
       assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-entry', 'the keys stay in the entry');
+      // Not kept there: Tab reaches the page's buttons, Shift+Tab comes back.
+      keys('Tab');
+      from = await reader.until(/Full screen \(Alt\+Enter\) push button/, { from, what: 'the first button' }) + 1;
+      keys('shift+Tab');
+      from = await reader.until('Keys for the tutorial entry', { from, what: 'the keys entry again' }) + 1;
       passed = true;
     } catch (e) {
       e.message += `\n(the record: ${reader.logFile})`;

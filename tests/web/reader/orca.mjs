@@ -80,7 +80,7 @@ export async function startReader(display) {
   const logFile = join(dir, 'orca.log');
   const log = () => (existsSync(logFile) ? readFileSync(logFile, 'utf8') : '');
   const reader = {
-    dir, logFile, env: { ...env },
+    dir, logFile, env: { ...env }, log,
     spoken: () => spokenIn(log()),
     // The number spoken so far, to wait for what comes after it.
     mark: () => reader.spoken().length,
