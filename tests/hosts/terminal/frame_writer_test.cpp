@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -91,6 +92,25 @@ TEST_F(FrameWriterTest, AtMostOneBellWaitsHoweverManyRing)
     // Once it is written, the next bell goes again.
     ASSERT_TRUE(writer.ring());
     EXPECT_EQ(taken(), "\a");
+}
+
+// The terminal takes a frame to its last byte and nothing more: the bell
+// rung then waits, first of all that is left, and the bells rung after it
+// are that one, not another.
+TEST_F(FrameWriterTest, ABellRungRightAfterAFrameTheTerminalTookWaitsOnce)
+{
+    FrameWriter writer(link());
+    ASSERT_TRUE(writer.write(frame('a', capacity_)));
+    ASSERT_FALSE(writer.busy());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.ring());
+    ASSERT_TRUE(writer.busy());
+    std::string got = taken();
+    while (writer.busy()) {
+        ASSERT_TRUE(writer.flush());
+        got += taken();
+    }
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\a'), 1) << "bells written";
+    EXPECT_EQ(got.size(), capacity_ + 1);
 }
 
 TEST_F(FrameWriterTest, TheRestOfAFrameBegunBeforeTheTerminalWasTakenAgainIsDropped)

@@ -63,6 +63,8 @@ TEST(TerminalHostDecisions, TheCellSizeComesFromTheTerminalsPixelsWhereItGivesTh
         {"none given", 0, 0, {9, 18}},
         {"only a width", 800, 0, {9, 18}},
         {"fewer pixels than cells", 79, 500, {9, 18}},
+        {"as many pixels as cells", 80, 25, {1, 1}},
+        {"fewer pixel rows than rows", 800, 24, {9, 18}},
     };
     for (const Case& c : cases) {
         winsize ws{};
