@@ -290,6 +290,7 @@ private:
             columns = ws.ws_col;
             rows = ws.ws_row;
         }
+        size_ = ws;
         painter_.resize(columns, rows);
         if (!pixels_) return;
         const CellSize cell = cellSizeOf(ws, columns, rows, abilities_);
@@ -302,10 +303,22 @@ private:
         }
     }
 
+    // A terminal the program does not control sends no SIGWINCH: its size is
+    // looked at whenever the host runs anyway (a key, a blink, a frame).
+    bool resizedUnsignalled()
+    {
+        if (session::controlling()) return false;
+        winsize ws{};
+        if (::ioctl(session::output(), TIOCGWINSZ, &ws) != 0) return false;
+        const bool changed = ws.ws_col != size_.ws_col || ws.ws_row != size_.ws_row || ws.ws_xpixel != size_.ws_xpixel ||
+                             ws.ws_ypixel != size_.ws_ypixel;
+        return changed;
+    }
+
     void serviceSignals(bool paint = true)
     {
         bool changed = false;
-        if (session::takeResized()) {
+        if (session::takeResized() || resizedUnsignalled()) {
             readSize();
             painter_.invalidate();
             changed = true;
@@ -396,6 +409,7 @@ private:
     bool havePicture_ = false;
     bool paintedBlinkVisible_ = true;
     int emptyReads_ = 0;
+    winsize size_{};  // as last read
     bool gone_ = false;
     FrameWriter writer_;
     bool stale_ = false;  // a picture waits to be painted

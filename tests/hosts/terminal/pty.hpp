@@ -58,14 +58,15 @@ public:
         ::close(slave_);
     }
 
-    // Runs `child` with the pty as its controlling terminal and stdio.
+    // Runs `child` with the pty as its stdio and, unless `controlling` is
+    // false (a process started under setsid), its controlling terminal.
     void start(const std::function<void()>& child)
     {
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
-            const int fd = ::open(slaveName_.c_str(), O_RDWR);
-            ::ioctl(fd, TIOCSCTTY, 0);
+            const int fd = ::open(slaveName_.c_str(), controlling ? O_RDWR : O_RDWR | O_NOCTTY);
+            if (controlling) ::ioctl(fd, TIOCSCTTY, 0);
             ::dup2(fd, 0);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
@@ -226,6 +227,7 @@ public:
         }
     }
 
+    bool controlling = true;
     termios before{};
     Tracker tracker;
     std::string output;

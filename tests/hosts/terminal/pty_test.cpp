@@ -80,6 +80,32 @@ TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
     EXPECT_TRUE(pty.output.ends_with(giveBack)) << ::testing::PrintToString(pty.output.substr(pty.output.size() - std::min<std::size_t>(pty.output.size(), 80)));
 }
 
+// Started under setsid, as launchers and CI runners start programs: the
+// terminal is its standard input and output but not its controlling
+// terminal. It is taken through those descriptors, runs as anywhere, sees its
+// resizes without SIGWINCH, and is given back as it was.
+TEST(TerminalProgram, ATerminalItDoesNotControlIsTakenThroughTheDescriptorsItWasGiven)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    Pty pty;
+    pty.controlling = false;
+    pty.startProgram(path);
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return anyRowHas(t, "VORTHALENQUIBRADISMOTE"); }))
+        << "status " << pty.wait(0ms) << ", shown:\n" << pty.tracker.text();
+    EXPECT_EQ(pty.now().c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw";
+    EXPECT_TRUE(pty.tracker.altScreen);
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+    // Smaller, then as large again: seen at the next key.
+    pty.resize(60, 20);
+    pty.type("7");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return anyRowHas(t, "Please make this terminal"); })) << pty.tracker.text();
+    pty.resize(80, 25);
+    pty.type("\x7f");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
+    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+}
+
 TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
 {
     const std::string path = programPath();
