@@ -170,7 +170,7 @@ public:
 
     void bell() override
     {
-        if (session::taken() && !writer_.ring()) painter_.invalidate();
+        if (session::taken() && !writer_.ring(now())) painter_.invalidate();
     }
 
     void attachSpeaker(Speaker& speaker) override

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -159,6 +160,17 @@ public:
         }
     }
 
+    // Reads what the child has written so far, without waiting for more.
+    void readNow()
+    {
+        char buf[4096];
+        for (pollfd p{master_, POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) return;
+            absorb(std::string_view(buf, static_cast<std::size_t>(n)));
+        }
+    }
+
     // Bytes that arrive within `quiet` of each other, counted.
     std::size_t drainQuiet(std::chrono::milliseconds quiet = 300ms)
     {
@@ -282,6 +294,17 @@ inline bool pressUntil(Pty& pty, std::string_view key, const std::function<bool(
         if (pty.until(done, 250ms)) return true;
     }
     return false;
+}
+
+// The digits of the line typed at the menu prompt, over the rows it takes.
+inline std::size_t digitsTyped(const Tracker& t)
+{
+    std::size_t n = 0;
+    for (int r = 20; r <= 25; ++r) {
+        const std::string row = t.rowText(r);
+        n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    }
+    return n;
 }
 
 inline bool atContinuePrompt(const Tracker& t) { return rowHas(t, 25, "**** SPACE to continue ****"); }

@@ -383,22 +383,14 @@ TEST(TerminalProgram, APastedLineAtTheMenuPromptIsReadWholeUpToItsLimit)
     std::string pasted;
     for (int i = 0; i < 300; ++i) pasted += static_cast<char>('1' + i % 9);
     pty.type(pasted);
-    auto held = [](const Tracker& t) {
-        std::size_t n = 0;
-        for (int r = 20; r <= 25; ++r) {
-            const std::string row = t.rowText(r);
-            n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; }));
-        }
-        return n;
-    };
-    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 255 && t.bells - bellsBefore == 45; })) << held(pty.tracker) << " held, "
-                                                                                                           << pty.tracker.bells - bellsBefore << " bells";
-    pty.drainQuiet(200ms);
-    EXPECT_EQ(held(pty.tracker), 255u);
-    EXPECT_EQ(pty.tracker.bells - bellsBefore, 45);
-    // Esc erases the line; the menu goes on as usual.
+    // The 45 characters beyond the line ring one bell: they are refused one
+    // right after another.
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return digitsTyped(t) == 255 && t.bells - bellsBefore == 1; }))
+        << digitsTyped(pty.tracker) << " held, " << pty.tracker.bells - bellsBefore << " bells";
+    // Esc erases the line; the menu goes on as usual, with no bell more.
     pty.type("\x1b");
-    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 0; }));
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return digitsTyped(t) == 0; }));
+    EXPECT_EQ(pty.tracker.bells - bellsBefore, 1);
     endWithChoice5(pty);
 }
 
