@@ -55,6 +55,11 @@ int pollTimeout(Nanos now, Nanos until)
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
 }
 
+bool startAnswersAwaited(bool lastAnswerPending, Nanos askedAt, Nanos now)
+{
+    return lastAnswerPending && now < askedAt + KeyDecoder::replyTimeout;
+}
+
 CellSize cellSizeOf(const winsize& ws, int columns, int rows, const Abilities& answered)
 {
     if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_xpixel >= columns && ws.ws_ypixel >= rows)
@@ -356,8 +361,7 @@ private:
     // picture's edit.
     bool awaitingReplies(Nanos t) const
     {
-        const bool probing = probePending_ && t < std::max(probeAskedAt_, lastInput_) + KeyDecoder::replyTimeout;
-        return probing || (pixels_ && pixels_->awaitingAnswer());
+        return startAnswersAwaited(probePending_, probeAskedAt_, t) || (pixels_ && pixels_->awaitingAnswer());
     }
 
     // When what the decoder holds is settled: a moment after the last byte,

@@ -1,5 +1,6 @@
 // What the host decides from what it learns of the terminal, without one.
 #include "hosts/terminal/terminal_host.hpp"
+#include "hosts/terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,35 @@ TEST(TerminalHostDecisions, AWaitsTimeoutIsRoundedUpSoThatItNeverEndsEarly)
     EXPECT_EQ(pollTimeout(t, t + milliseconds(1)), 1);
     EXPECT_EQ(pollTimeout(t, t + milliseconds(1) + Nanos(1)), 2);
     EXPECT_EQ(pollTimeout(t, forever - Nanos(1)), INT_MAX);
+}
+
+// Esc alone waits long only while the start-up question's answers may still
+// come: not once they have, and not past a bound after the question when
+// they never do, however long the student types.
+TEST(TerminalHostDecisions, EscAloneWaitsForTheStartsAnswersOnlyBrieflyWhetherOrNotTheyCome)
+{
+    using std::chrono::milliseconds;
+    const Nanos asked = milliseconds(20), bound = KeyDecoder::replyTimeout;
+    struct Case {
+        const char* name;
+        bool pending;
+        Nanos now;
+        bool awaited;
+    };
+    const std::vector<Case> cases = {
+        {"right after the question", true, asked, true},
+        {"just before the bound", true, asked + bound - Nanos(1), true},
+        {"at the bound, never answered", true, asked + bound, false},
+        {"long after, never answered", true, asked + 60 * bound, false},
+        {"answered", false, asked + milliseconds(1), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(startAnswersAwaited(c.pending, asked, c.now), c.awaited) << c.name;
+    // What the decoder then waits for a lone Esc.
+    KeyDecoder d;
+    std::vector<Key> keys;
+    d.feed("\x1b", keys);
+    d.expectReplies(startAnswersAwaited(true, asked, asked + 60 * bound));
+    EXPECT_EQ(d.patience(), KeyDecoder::escTimeout);
 }
 
 TEST(TerminalHostDecisions, TheCellSizeComesFromTheTerminalsPixelsWhereItGivesThem)
