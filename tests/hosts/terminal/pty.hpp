@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -34,6 +36,33 @@ inline bool sameTermios(const termios& a, const termios& b)
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
+
+// A point the child has reached, told through a pipe: made before the
+// child is started, given in the child, awaited in the test.
+class Milestone {
+public:
+    Milestone()
+    {
+        if (::pipe(fds_) != 0) throw std::runtime_error("no pipe");
+    }
+    ~Milestone()
+    {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    void reached() const { [[maybe_unused]] const ssize_t n = ::write(fds_[1], "m", 1); }
+    // True once the child has reached it, false after the time-out.
+    bool awaited(std::chrono::milliseconds timeout = 10s) const
+    {
+        pollfd p{fds_[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+        char c;
+        return ::read(fds_[0], &c, 1) == 1;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
 
 // A pseudo-terminal with a child on its far side.
 class Pty {
@@ -215,28 +244,32 @@ public:
 
     // The child's wait status once it has ended, reading what it writes
     // (or, with `read` false, leaving it unread); -1 after the time-out.
-    // Checks every millisecond, so the time it took is known closely.
+    // Woken by the child's end itself, so the time it took is known closely.
     int waitReading(bool read, std::chrono::milliseconds timeout)
     {
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (ended < 0) return -1;
         const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = -1;
         for (;;) {
-            int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;
-                return status;
+                break;
             }
-            if (std::chrono::steady_clock::now() > end) return -1;
-            if (read) {
-                pollfd p{master_, POLLIN, 0};
-                if (::poll(&p, 1, 1) > 0) {
-                    char buf[65536];
-                    const ssize_t n = ::read(master_, buf, sizeof buf);
-                    if (n > 0) output.append(buf, static_cast<std::size_t>(n));
-                }
-            } else {
-                ::usleep(1000);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                status = -1;
+                break;
+            }
+            std::array<pollfd, 2> p{{{ended, POLLIN, 0}, {read ? master_ : -1, POLLIN, 0}}};
+            if (::poll(p.data(), p.size(), static_cast<int>(left)) > 0 && (p[1].revents & POLLIN)) {
+                char buf[65536];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n > 0) output.append(buf, static_cast<std::size_t>(n));
             }
         }
+        ::close(ended);
+        return status;
     }
 
     bool controlling = true;
