@@ -646,19 +646,19 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
 
 void KeyDecoder::timePassed(std::vector<Key>& out) { drain(true, out); }
 
-std::chrono::milliseconds KeyDecoder::patience() const
+std::chrono::milliseconds KeyDecoder::patienceWith(bool expecting) const
 {
     if (inString_ || skippingSequence_) return replyTimeout;
     if (held_.empty()) return escTimeout;
     const auto first = static_cast<unsigned char>(held_[0]);
     if (first >= 0x80 && first < 0xC0) return replyTimeout;  // an 8-bit introducer
     if (first != 27) return escTimeout;                      // a character cut short
-    if (held_.size() == 1) return expecting_ ? replyTimeout : escTimeout;
+    if (held_.size() == 1) return expecting ? replyTimeout : escTimeout;
     switch (held_[1]) {
     // A reply under way, or Alt with a sign, which gives no key anyway.
     case '[': case '_': case ']': case '^': return replyTimeout;
     // Also Alt+P, Alt+X and Esc twice, which are keys.
-    case 'P': case 'X': case '\x1b': return expecting_ ? replyTimeout : escTimeout;
+    case 'P': case 'X': case '\x1b': return expecting ? replyTimeout : escTimeout;
     default: return escTimeout;
     }
 }
@@ -668,6 +668,7 @@ void KeyDecoder::addReply(TerminalReply::Kind kind, std::string text)
     // Replies nobody takes are dropped oldest first.
     if (replies_.size() == mostReplies) replies_.erase(replies_.begin());
     replies_.push_back(TerminalReply{kind, std::move(text)});
+    ++repliesCompleted_;
 }
 
 bool KeyDecoder::consumeString(std::string_view all, std::size_t& pos, bool settled)

@@ -56,9 +56,9 @@ int pollTimeout(Nanos now, Nanos until)
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
 }
 
-bool startAnswersAwaited(bool lastAnswerPending, Nanos askedAt, Nanos now)
+bool startAnswersAwaited(bool lastAnswerPending, Nanos askedAt, Nanos answeredAt, Nanos now)
 {
-    return lastAnswerPending && now < askedAt + KeyDecoder::replyTimeout;
+    return lastAnswerPending && now < std::max(askedAt, answeredAt) + KeyDecoder::replyTimeout;
 }
 
 CellSize cellSizeOf(const winsize& ws, int columns, int rows, const Abilities& answered)
@@ -350,7 +350,9 @@ private:
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             total += static_cast<std::size_t>(n);
+            const std::size_t replies = decoder_.repliesCompleted();
             decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), ready_);
+            if (decoder_.replyUnderWay() || decoder_.repliesCompleted() != replies) lastAnswerByte_ = now();
             if (static_cast<std::size_t>(n) < sizeof buf) break;
         }
         if (total > 0) lastInput_ = now();
@@ -362,7 +364,7 @@ private:
     // picture's edit.
     bool awaitingReplies(Nanos t) const
     {
-        return startAnswersAwaited(probePending_, probeAskedAt_, t) || (pixels_ && pixels_->awaitingAnswer());
+        return startAnswersAwaited(probePending_, probeAskedAt_, lastAnswerByte_, t) || (pixels_ && pixels_->awaitingAnswer());
     }
 
     // When what the decoder holds is settled: a moment after the last byte,
@@ -408,6 +410,7 @@ private:
     KeyDecoder decoder_;
     std::vector<Key> ready_;
     Nanos lastInput_{0};
+    Nanos lastAnswerByte_{0};  // when the last byte that was an answer's came
     std::chrono::steady_clock::time_point start_;
     Picture picture_;
     std::uint64_t pictureVersion_ = 0;
