@@ -25,11 +25,16 @@
 EM_JS(int, record_finished_before, (), { return window.acidbaseRecord ? acidbaseRecord.finishedBefore() : 0; });
 EM_JS(void, record_lesson_finished, (int lesson), { if (window.acidbaseRecord) acidbaseRecord.lessonFinished(lesson); });
 EM_JS(void, record_ended, (), { if (window.acidbaseRecord) acidbaseRecord.ended(); });
+EM_JS(void, record_self_test_scored, (int right, int total), {
+    if (window.acidbaseRecord && typeof acidbaseRecord.selfTestScored === 'function') acidbaseRecord.selfTestScored(right, total);
+});
 // clang-format on
 
 namespace {
 
 acidbase::ConsoleOptions options;
+// The page stays open after the self-test: its score leads to the menu.
+acidbase::Start start;
 // The handouts being built: the pages, and the last name, picture or text
 // handed out, which stays valid until the next call.
 std::vector<acidbase::LessonPage> pages;
@@ -42,6 +47,7 @@ acidbase::LessonRecord pageRecord()
     const int before = record_finished_before();
     for (int k = 1; k <= 4; ++k) record.finishedBefore[static_cast<std::size_t>(k)] = (before >> k & 1) != 0;
     record.lessonFinished = record_lesson_finished;
+    record.selfTestScored = record_self_test_scored;
     return record;
 }
 
@@ -114,13 +120,14 @@ int main(int argc, char** argv)
     // Where the command line stops, the page goes on: a refused option keeps
     // its default, and the page shows why.
     options = line.console;
+    start = {line.selfTest, true};
     if (!line.refusal.empty()) {
         std::string message = acidbase::oneLine(line.refusal);
         if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
         page_option_refused(message.c_str());
     }
     return acidbase::web::runInBrowser([](acidbase::Host& host) {
-        const int status = acidbase::runTutorial(host, options, pageRecord());
+        const int status = acidbase::runTutorial(host, options, pageRecord(), start);
         record_ended();
         return status;
     });

@@ -76,7 +76,7 @@ const std::array<Question, 12> selfTestQuestions{{
      {"inhibition of respiration. The reduced ventilation results in retention", "but [HCO3-] rises still further."}},
 
     {2, 3, QuestionDiagram::Uncompensated,
-     "Which disturbance does this diagram show?",
+     "Which disturbance does the diagram show?",
      {"Respiratory acidosis", "Non-respiratory (metabolic) acidosis", "Respiratory alkalosis",
       "Non-respiratory (metabolic) alkalosis"},
      3,
@@ -94,7 +94,7 @@ const std::array<Question, 12> selfTestQuestions{{
      {"Bronchitis and emphysema", "may be caused by any factor impairing ventilation:"}},
 
     {3, 4, QuestionDiagram::Compensation,
-     "What does the green line on this diagram show?",
+     "What does the green line on the diagram show?",
      {"Renal compensation for respiratory acidosis", "Renal compensation for respiratory alkalosis",
       "Respiratory compensation for non-respiratory alkalosis", "Respiratory compensation for non-respiratory acidosis"},
      4,

@@ -66,7 +66,7 @@ void questionPage(Tutorial& t, std::size_t index)
     t.clear();
     t.printLine(centred(questionHeading(index)));
     t.printLine("");
-    printWrapped(t, q.diagram == QuestionDiagram::None ? q.text : std::string(q.text) + " (the diagram of the page before)");
+    printWrapped(t, q.text);
     t.setColor(14);
     for (std::size_t a = 0; a < q.answers.size(); ++a) {
         t.locate(8 + 2 * static_cast<int>(a), 1);
