@@ -141,20 +141,16 @@ std::string whereToLook(const LessonNames& names, const Question& q)
 void drawQuestionDiagram(Tutorial& t, const Question& q)
 {
     if (q.diagram == QuestionDiagram::None) return;
-    // The lesson's own page: its opening, its lines, as its steps draw them.
+    // The lesson's own page, its lines drawn at once as its compensation page
+    // draws the first: the question is about the finished picture.
     t.setMode(ScreenMode::Graphics);
     t.setColor(15, 8);
     t.clear();
     drawScreenBorder(t);
     drawDiagramFrame(t);
     const int rows = 3 * static_cast<int>(disturbanceOf(q.lesson));  // the trajectory table's rows before this lesson's
-    t.pauseTenths = 3;
-    if (q.diagram == QuestionDiagram::Uncompensated) {
-        traceTrajectory(t, rows + 1);
-    } else {
-        redrawTrajectory(t, rows + 2);
-        traceTrajectory(t, rows + 3);
-    }
+    redrawTrajectory(t, rows + 2);
+    if (q.diagram == QuestionDiagram::Compensation) redrawTrajectory(t, rows + 3);
 }
 
 void selfTestFirstPage(Tutorial& t)
