@@ -145,7 +145,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
         if (line.display != CommandLine::Display::Automatic || line.squarePixels)
             refuse("--export", "--export shows nothing; it takes no --window, --terminal or --square-pixels");
         if (paceAsked) refuse("--pace", "--export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace");
-        if (line.selfTest) refuse("--quiz", "--export always writes the self-test's sheet; it takes no --quiz");
+        if (line.selfTest) refuse("--quiz", "--export shows nothing; it takes no --quiz");
     } else if (line.force) {
         refuse("--force", "--force goes with --export");
     }

@@ -127,7 +127,7 @@ TEST(CommandLine, EveryRefusalIsOneLineWithItsStatus)
         {"--export " + dir + "/a --pace 3", ">/dev/null", 2,
          "--export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace (try --help)"},
         {"--no-blink=yes", ">/dev/null", 2, "--no-blink takes no value (try --help)"},
-        {"--export " + dir + "/a --quiz", ">/dev/null", 2, "--export always writes the self-test's sheet; it takes no --quiz (try --help)"},
+        {"--export " + dir + "/a --quiz", ">/dev/null", 2, "--export shows nothing; it takes no --quiz (try --help)"},
         // The export's own failures, its names escaped.
         {"--export \"" + dir + "/file/$(printf 'a\\nb\\033[2J')\"", ">/dev/null", 1,
          "cannot make the folder " + dir + "/file/a\\nb\\x1b[2J: Not a directory"},

@@ -90,7 +90,7 @@ TEST(CommandLineReader, ReadsWhatIsAskedAndRefusesWithOneReason)
         {"--square-pixels --export out", "refused --export: --export shows nothing; it takes no --window, --terminal or --square-pixels"},
         {"--export out --pace 3",
          "refused --pace: --export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace"},
-        {"--quiz --export out", "refused --quiz: --export always writes the self-test's sheet; it takes no --quiz"},
+        {"--quiz --export out", "refused --quiz: --export shows nothing; it takes no --quiz"},
         {"--quiz --quiz", "refused --quiz: --quiz is given twice; give it once"},
         {"--quiz=1", "refused --quiz: --quiz takes no value"},
     };
