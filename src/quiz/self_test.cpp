@@ -140,17 +140,9 @@ std::string whereToLook(const LessonNames& names, const Question& q)
 
 void drawQuestionDiagram(Tutorial& t, const Question& q)
 {
-    if (q.diagram == QuestionDiagram::None) return;
-    // The lesson's own page, its lines drawn at once as its compensation page
-    // draws the first: the question is about the finished picture.
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    const int rows = 3 * static_cast<int>(disturbanceOf(q.lesson));  // the trajectory table's rows before this lesson's
-    redrawTrajectory(t, rows + 2);
-    if (q.diagram == QuestionDiagram::Compensation) redrawTrajectory(t, rows + 3);
+    const LessonDiagrams& diagrams = diagramsOf(disturbanceOf(q.lesson));
+    if (q.diagram == QuestionDiagram::Uncompensated) drawUncompensatedDiagram(t, diagrams, DiagramWords::Left);
+    if (q.diagram == QuestionDiagram::Compensation) drawCompensationDiagram(t, diagrams, DiagramWords::Left);
 }
 
 void selfTestFirstPage(Tutorial& t)

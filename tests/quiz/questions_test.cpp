@@ -75,7 +75,7 @@ TEST(SelfTestQuestions, DiagramIsTheLessonPageWithoutCaptionAndResultLabels)
         ASSERT_EQ(drawn.mode(), ScreenMode::Graphics);
 
         // The cells the lesson wrote its captions into, and the prompt's.
-        const DiagramCaptions& captions = captionsOf(disturbanceOf(q.lesson));
+        const LessonDiagrams& captions = diagramsOf(disturbanceOf(q.lesson));
         std::set<std::pair<int, int>> left;
         const auto leave = [&](int row, int from, std::size_t length) {
             for (int c = from; c < from + static_cast<int>(length); ++c) left.insert({row, c});

@@ -29,8 +29,11 @@ TEST(TerminalProgram, AWholeSelfTestFromItsFirstPageToTheEnd)
         SCOPED_TRACE(heading(i));
         const auto asked = [&](const Tracker& t) { return rowHas(t, 1, heading(i)) && rowHas(t, 20, "TYPE THE NUMBER OF YOUR ANSWER"); };
         if (q.diagram != QuestionDiagram::None) {
+            // The lesson's diagram, traced at the lesson's own pace (some
+            // eight seconds), then the question where the caption was.
             const std::string caption = "Question " + std::to_string(i + 1) + " of 12: " + std::string(q.text);
-            ASSERT_TRUE(pressUntil(pty, " ", [&](const Tracker& t) { return rowHas(t, 2, caption) && atContinuePrompt(t); })) << pty.tracker.text();
+            ASSERT_TRUE(pressUntil(pty, " ", [&](const Tracker& t) { return !rowHas(t, 1, heading(i - 1)); })) << pty.tracker.text();
+            ASSERT_TRUE(pty.until([&](const Tracker& t) { return rowHas(t, 2, caption) && atContinuePrompt(t); }, 60s)) << pty.tracker.text();
             ASSERT_TRUE(pressUntil(pty, " ", asked)) << pty.tracker.text();
         } else {
             ASSERT_TRUE(pressUntil(pty, " ", asked)) << pty.tracker.text();

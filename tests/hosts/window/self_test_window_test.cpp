@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +20,23 @@ namespace acidbase::test {
 namespace {
 
 using namespace window;
+
+// The window on a clock that jumps to every deadline, so the diagrams'
+// traces take no time; it shows, reads keys and blocks for them as ever.
+class QuickClockHost : public WindowHost {
+public:
+    using WindowHost::WindowHost;
+    Nanos now() override { return now_; }
+    HostStatus waitUntil(Nanos deadline) override
+    {
+        if (deadline == forever) return WindowHost::waitUntil(deadline);
+        now_ = std::max(now_, deadline);
+        return WindowHost::waitUntil(now_);
+    }
+
+private:
+    Nanos now_{0};
+};
 
 void pushKey(WindowHost& host, SDL_Scancode code, SDL_Keycode sym, const char* text)
 {
@@ -52,7 +70,7 @@ TEST(WindowSelfTest, AWholeSelfTestFromItsFirstPageToTheEnd)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (!windowDisplayAvailable()) GTEST_SKIP() << "no display can be opened: run the window tests under xvfb-run";
-    WindowHost host(WindowOptions{true}, false);
+    QuickClockHost host(WindowOptions{true}, false);
     Tutorial t(host);
     LessonRecord record;
     std::vector<std::pair<int, int>> told;
