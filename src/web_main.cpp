@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     options = line.console;
     start = {line.selfTest, true};
     if (!line.refusal.empty()) {
-        std::string message = acidbase::oneLine(line.refusal);
+        std::string message = line.refusal;
         if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
         page_option_refused(message.c_str());
     }

@@ -2,7 +2,7 @@
 # the layers' arrows:
 #   chapters -> kit -> console, quiz (the self-test) -> kit, console,
 #   shell -> chapters, quiz, kit, console,
-#   hosts -> console, main -> shell, hosts;
+#   hosts -> console, main -> shell, hosts, console (its messages);
 #   inside hosts/: window and web may use audio, picture and keys, terminal may
 #   use audio and picture, and no host uses another host;
 #   export (the handouts: the lessons run on the headless host, their pages
@@ -23,7 +23,7 @@ set(allowed_kit kit console)
 set(allowed_chapters chapters kit console)
 set(allowed_quiz quiz kit console)
 set(allowed_shell shell chapters quiz kit console)
-set(allowed_main shell export hosts/headless hosts/terminal hosts/window hosts/web hosts/audio hosts/picture)
+set(allowed_main shell export console hosts/headless hosts/terminal hosts/window hosts/web hosts/audio hosts/picture)
 set(allowed_export export shell quiz kit console hosts/headless hosts/picture)
 set(allowed_hosts/audio hosts/audio console)
 set(allowed_hosts/picture hosts/picture console)
