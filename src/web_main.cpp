@@ -33,8 +33,6 @@ EM_JS(void, record_self_test_scored, (int right, int total), {
 namespace {
 
 acidbase::ConsoleOptions options;
-// The page stays open after the self-test: its score leads to the menu.
-acidbase::Start start;
 // The handouts being built: the pages, and the last name, picture or text
 // handed out, which stays valid until the next call.
 std::vector<acidbase::LessonPage> pages;
@@ -115,20 +113,20 @@ EMSCRIPTEN_KEEPALIVE void acidbase_handout_done()
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const acidbase::CommandLine line = acidbase::readCommandLine(arguments);
-    // Where the command line stops, the page goes on: a refused option keeps
-    // its default, and the page shows why.
-    options = line.console;
-    start = {line.selfTest, true};
-    if (!line.refusal.empty()) {
-        std::string message = line.refusal;
-        if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
-        page_option_refused(message.c_str());
-    }
-    return acidbase::web::runInBrowser([](acidbase::Host& host) {
-        const int status = acidbase::runTutorial(host, options, pageRecord(), start);
-        record_ended();
+    return acidbase::web::runInBrowser({argv + (argc > 0 ? 1 : 0), argv + argc}, [](acidbase::web::WebHost& host, const std::vector<std::string>& arguments) {
+        const acidbase::CommandLine line = acidbase::readCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+        // Where the command line stops, the page goes on: a refused option keeps
+        // its default, and the page shows why.
+        options = line.console;
+        if (!line.refusal.empty()) {
+            std::string message = line.refusal;
+            if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
+            page_option_refused(message.c_str());
+        }
+        // The page stays open after the self-test: its score leads to the menu.
+        const int status = acidbase::runTutorial(host, options, pageRecord(), acidbase::Start{line.selfTest, true});
+        // Started again by the page, the attempt goes on in the same session.
+        if (!host.startingAgain()) record_ended();
         return status;
     });
 }
