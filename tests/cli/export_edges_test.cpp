@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,6 +44,10 @@ Ran shellForError(const std::string& command)
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 const std::string program = quoted(ACIDBASE_BINARY);
+
+// A program under strace; the leak checker of a sanitizer build cannot run
+// under ptrace, and is left out there.
+const std::string traced = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace ";
 
 bool straceWorks()
 {
@@ -109,11 +112,37 @@ TEST(ExportEdges, ASignalAtAnyMkdirLeavesNoFolder)
     for (int when = 1; when <= 3; ++when) {
         fs::remove_all(base.path);
         fs::create_directories(base.path);
-        const Ran ran = shellForError("exec strace -f -qq -o /dev/null -e trace=mkdir,mkdirat -e inject=mkdir,mkdirat:signal=SIGTERM:when=" +
+        const Ran ran = shellForError(traced + "-f -qq -o /dev/null -e trace=mkdir,mkdirat -e inject=mkdir,mkdirat:signal=SIGTERM:when=" +
                                       std::to_string(when) + " " + program + " --export " + quoted(base.path / "a" / "b" / "c"));
         EXPECT_TRUE(fs::is_empty(base.path)) << "SIGTERM at mkdir " << when << " left " << everythingIn(base.path);
         EXPECT_FALSE(exitedWith(ran.status, 0)) << when;
     }
+}
+
+// A line of strace's: the call, its first argument, the strings among its
+// arguments and what it returned.
+struct Call {
+    std::string name, first, result, text;
+    std::vector<std::string> strings;
+};
+
+Call callOf(const std::string& line)
+{
+    Call call;
+    const std::size_t space = line.find(' '), open = line.find('(');
+    if (space == std::string::npos || open == std::string::npos || open < space) return call;
+    call.name = line.substr(line.find_first_not_of(' ', space), open - line.find_first_not_of(' ', space));
+    call.text = line.substr(open);
+    call.first = line.substr(open + 1, line.find_first_of(",)", open) - open - 1);
+    for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+        const std::size_t end = line.find('"', at + 1);
+        if (end == std::string::npos) break;
+        call.strings.push_back(line.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    if (const std::size_t equals = line.rfind(" = "); equals != std::string::npos)
+        call.result = line.substr(equals + 3, line.find(' ', equals + 3) - equals - 3);
+    return call;
 }
 
 // Every file is on the disk before it takes its name, and the folder's
@@ -126,32 +155,28 @@ TEST(ExportEdges, EachFileIsFlushedBeforeItsRenameAndTheFolderAfter)
     fs::create_directories(base.path);
     const fs::path trace = base.path / "trace";
     for (const std::string option : {"", " --force"}) {
-        const Ran ran = shellForError("exec strace -f -qq -o " + quoted(trace) + " -e trace=openat,fsync,close,renameat,renameat2 " + program +
+        const Ran ran = shellForError(traced + "-f -qq -o " + quoted(trace) + " -e trace=openat,fsync,close,renameat,renameat2 " + program +
                                       " --export " + quoted(base.path / "handouts") + option);
         ASSERT_TRUE(exitedWith(ran.status, 0)) << option << ": " << ran.err;
         std::ifstream in(trace);
-        const std::regex opened(R"re(^\d+ +openat\((\d+), "([^"]+)", O_WRONLY\|O_CREAT.*= (\d+)$)re");
-        const std::regex synced(R"re(^\d+ +fsync\((\d+)\) += 0$)re");
-        const std::regex closed(R"re(^\d+ +close\((\d+)\))re");
-        const std::regex renamed(R"re(^\d+ +renameat2?\((\d+), "([^"]+)", \d+, "([^"]+)"(, [^)]*)?\) += 0$)re");
         std::map<std::string, std::string> fileOf;  // an open descriptor, the temporary it writes
         std::set<std::string> flushed, placed;
         std::string folder;
         bool folderFlushedAfterAll = false;
-        std::smatch m;
         for (std::string line; std::getline(in, line);) {
-            if (std::regex_search(line, m, opened)) {
-                fileOf[m[3]] = m[2];
-            } else if (std::regex_search(line, m, synced)) {
-                if (fileOf.count(m[1])) flushed.insert(fileOf[m[1]]);
-                if (m[1] == folder && placed.size() == 45) folderFlushedAfterAll = true;
-            } else if (std::regex_search(line, m, closed)) {
-                fileOf.erase(m[1]);
-            } else if (std::regex_search(line, m, renamed)) {
-                EXPECT_TRUE(flushed.count(m[2])) << option << ": " << m[2] << " was renamed before it was flushed";
-                if (std::string(m[3]) != ".acidbase-export") {
-                    placed.insert(m[3]);
-                    folder = m[1];
+            const Call call = callOf(line);
+            if (call.name == "openat" && call.text.find("O_CREAT") != std::string::npos && !call.strings.empty()) {
+                fileOf[call.result] = call.strings[0];
+            } else if (call.name == "fsync" && call.result == "0") {
+                if (fileOf.count(call.first)) flushed.insert(fileOf[call.first]);
+                if (call.first == folder && placed.size() == 45) folderFlushedAfterAll = true;
+            } else if (call.name == "close") {
+                fileOf.erase(call.first);
+            } else if ((call.name == "renameat" || call.name == "renameat2") && call.result == "0" && call.strings.size() == 2) {
+                EXPECT_TRUE(flushed.count(call.strings[0])) << option << ": " << call.strings[0] << " was renamed before it was flushed";
+                if (call.strings[1] != ".acidbase-export") {
+                    placed.insert(call.strings[1]);
+                    folder = call.first;
                 }
             }
         }
@@ -204,7 +229,7 @@ TEST(ExportEdges, KillNineDuringForceIsPutRightByTheNextExport)
         ASSERT_TRUE(exitedWith(shellForError(program + " --export " + quoted(dir)).status, 0));
         const Contents old = contentsOf(dir);
         ASSERT_NE(old, steady);
-        const Ran killed = shellForError("exec strace -f -qq -o /dev/null -e trace=" + std::string(c.call) + " -e inject=" + c.call +
+        const Ran killed = shellForError(traced + "-f -qq -o /dev/null -e trace=" + std::string(c.call) + " -e inject=" + c.call +
                                          ":signal=SIGKILL:when=" + std::to_string(c.when) + " " + program + " --export " + quoted(dir) +
                                          " --force --no-blink");
         EXPECT_TRUE(WIFSIGNALED(killed.status) || exitedWith(killed.status, 128 + SIGKILL)) << where << ": it was not killed: " << killed.status;
