@@ -69,7 +69,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    const auto program = [consoleOptions](acidbase::Host& host) { return acidbase::runTutorial(host, consoleOptions); };
+    const acidbase::Start start{line.selfTest, false};
+    const auto program = [consoleOptions, start](acidbase::Host& host) { return acidbase::runTutorial(host, consoleOptions, {}, start); };
 #ifdef ACIDBASE_HAVE_WINDOW
     std::string noDisplay;
     const bool display = line.display != Display::Terminal && acidbase::window::windowDisplayAvailable(&noDisplay);

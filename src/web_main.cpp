@@ -25,6 +25,9 @@
 EM_JS(int, record_finished_before, (), { return window.acidbaseRecord ? acidbaseRecord.finishedBefore() : 0; });
 EM_JS(void, record_lesson_finished, (int lesson), { if (window.acidbaseRecord) acidbaseRecord.lessonFinished(lesson); });
 EM_JS(void, record_ended, (), { if (window.acidbaseRecord) acidbaseRecord.ended(); });
+EM_JS(void, record_self_test_scored, (int right, int total), {
+    if (window.acidbaseRecord && typeof acidbaseRecord.selfTestScored === 'function') acidbaseRecord.selfTestScored(right, total);
+});
 // clang-format on
 
 namespace {
@@ -42,6 +45,7 @@ acidbase::LessonRecord pageRecord()
     const int before = record_finished_before();
     for (int k = 1; k <= 4; ++k) record.finishedBefore[static_cast<std::size_t>(k)] = (before >> k & 1) != 0;
     record.lessonFinished = record_lesson_finished;
+    record.selfTestScored = record_self_test_scored;
     return record;
 }
 
@@ -109,19 +113,20 @@ EMSCRIPTEN_KEEPALIVE void acidbase_handout_done()
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const acidbase::CommandLine line = acidbase::readCommandLine(arguments);
-    // Where the command line stops, the page goes on: a refused option keeps
-    // its default, and the page shows why.
-    options = line.console;
-    if (!line.refusal.empty()) {
-        std::string message = line.refusal;
-        if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
-        page_option_refused(message.c_str());
-    }
-    return acidbase::web::runInBrowser([](acidbase::Host& host) {
-        const int status = acidbase::runTutorial(host, options, pageRecord());
-        record_ended();
+    return acidbase::web::runInBrowser({argv + (argc > 0 ? 1 : 0), argv + argc}, [](acidbase::web::WebHost& host, const std::vector<std::string>& arguments) {
+        const acidbase::CommandLine line = acidbase::readCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+        // Where the command line stops, the page goes on: a refused option keeps
+        // its default, and the page shows why.
+        options = line.console;
+        if (!line.refusal.empty()) {
+            std::string message = line.refusal;
+            if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
+            page_option_refused(message.c_str());
+        }
+        // The page stays open after the self-test: its score leads to the menu.
+        const int status = acidbase::runTutorial(host, options, pageRecord(), acidbase::Start{line.selfTest, true});
+        // Started again by the page, the attempt goes on in the same session.
+        if (!host.startingAgain()) record_ended();
         return status;
     });
 }
