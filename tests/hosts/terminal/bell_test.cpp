@@ -32,9 +32,11 @@ TEST(TerminalBell, TenThousandRefusedKeysRingOneBellWhetherOrNotTheTerminalReads
         } else {
             pty.type(refused);
         }
-        // Esc erases the line once every refused key has been read: before
-        // that it may be refused too.
-        ASSERT_TRUE(pressUntil(pty, "\x1b", [](const Tracker& t) { return digitsTyped(t) == 0; })) << digitsTyped(pty.tracker) << " held";
+        // Home and Ctrl+End erase the line once every refused key has been
+        // read: before that they may be refused too. (Not Esc: one still on
+        // its way would make the 5 typed after it Alt+5.)
+        ASSERT_TRUE(pressUntil(pty, "\x1b[H\x1b[1;5F", [](const Tracker& t) { return digitsTyped(t) == 0; }))
+            << digitsTyped(pty.tracker) << " held";
         EXPECT_EQ(pty.tracker.bells - bellsBefore, 1);
         ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
     }

@@ -54,9 +54,10 @@ TEST(WithoutUtf8, BoxesAndTheBannerComeFromTheLineDrawingSet)
         ASSERT_TRUE(pressUntil(pty, "x", [&](const Tracker& t) { return t.rowText(15).starts_with(banner); })) << pty.tracker.text();
         pty.type("\x1b[21~");
         ASSERT_TRUE(pty.until(menuInLines)) << pty.tracker.text();
-        // Keys pressed on the way may wait at the prompt: Esc erases them.
+        // Keys pressed on the way may wait at the prompt: Home and Ctrl+End
+        // erase them (no Esc, which a digit right after would make Alt's).
         pty.drainQuiet(200ms);
-        pty.type("\x1b");
+        pty.type("\x1b[H\x1b[1;5F");
         ASSERT_TRUE(pty.until([](const Tracker& t) { return menuInLines(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
         ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
 
