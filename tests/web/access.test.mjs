@@ -165,7 +165,7 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
     await page.keyboard.press('Tab');
   }
   const names = reached.map((f) => f.name);
-  for (const name of ['1', '0', 'Backspace', 'Enter', 'Continue', 'Menu', 'Full screen (Alt+Enter)', 'Handouts (zip)', "Settings", 'Pace', 'Blinking text', 'Restart with these settings'])
+  for (const name of ['1', '0', 'Backspace', 'Enter', 'Continue', 'Menu', 'Full screen (Alt+Enter)', 'Handouts (zip)', 'Check yourself', "Settings", 'Pace', 'Blinking text', 'Restart with these settings'])
     assert.ok(names.includes(name), `${name} is not reached: ${names.join(', ')}`);
 
   // The settings by keyboard: pace 3, no blinking, and the tutorial starts again with them.

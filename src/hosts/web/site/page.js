@@ -186,11 +186,15 @@ var acidbasePage = (function () {
     // One argument, so that a value that looks like an option is still the pace's.
     if (p.has('pace')) args.push('--pace=' + p.get('pace'));
     if (!blinksFor(p)) args.push('--no-blink');
+    // ?quiz=1 starts with the self-test, as --quiz does.
+    if (p.get('quiz') === '1') args.push('--quiz');
     return args;
   };
   $('settings-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const next = new URLSearchParams(location.search);
+    // The settings start the lessons again; the self-test has its own button.
+    next.delete('quiz');
     if (paceSelect.value === '1') next.delete('pace'); else next.set('pace', paceSelect.value);
     if (blinkBox.checked === !lessMotion) next.delete('blink'); else next.set('blink', blinkBox.checked ? '1' : '0');
     // The address keeps them for the next visit; the page is not loaded again.
@@ -198,6 +202,16 @@ var acidbasePage = (function () {
     history.replaceState(history.state, '', location.pathname + (query ? '?' + query : '') + location.hash);
     page.blinks = blinksFor(next);
     page.startAgain(page.argumentsFor(next));
+    focusPicture();
+  });
+
+  // --- Check yourself -------------------------------------------------------
+  // The self-test, started again in this page with the settings in force;
+  // after its score the lessons' menu follows in the same run.
+  $('quiz').addEventListener('click', () => {
+    const now = new URLSearchParams(location.search);
+    now.delete('quiz');
+    page.startAgain(page.argumentsFor(now).concat('--quiz'));
     focusPicture();
   });
 
