@@ -192,6 +192,7 @@ const menuTree = `- main:
   - paragraph: F10 brings back the main menu. Type a choice's number and Enter; any key goes on to the next page. Alt+M leaves the picture for these buttons.
   - button "Full screen (Alt+Enter)"
   - button "Handouts (zip)"
+  - button "Check yourself"
   - group: Settings
   - status
   - status`;
