@@ -313,9 +313,9 @@ var acidbasePage = (function () {
   layout();
 
   // --- Handouts -------------------------------------------------------------
-  // Every lesson page's pictures and lessons.md, as the native --export
-  // writes them, made by the program's own export code and zipped here: the
-  // pictures become the same PNG bytes (png.js), the zip stores them as they are.
+  // Every file the native --export writes, from the program's own list of
+  // them, zipped here: the pictures become the same PNG bytes (png.js), the
+  // zip stores them as they are.
   const crc32 = acidbasePng.crc32;
   function zipOf(files) {
     const parts = [], central = [];
@@ -349,23 +349,20 @@ var acidbasePage = (function () {
   // (Written without async functions and destructuring, which Emscripten's
   // own JavaScript tools do not read.)
   page.handouts = function () {
-    const count = _acidbase_handout_pages();
+    const count = _acidbase_handout_files();
     if (count < 0) return Promise.reject(new Error('the lessons could not be run for the handouts'));
     const files = [];
     let done = Promise.resolve();
     for (let i = 0; i < count; i++) {
-      for (let large = 0; large <= 1; large++) {
-        done = done.then(() => {
-          const name = UTF8ToString(_acidbase_handout_name(i, large));
-          const plan = _acidbase_handout_picture(i, large);
-          files.push({ name: name, bytes: acidbasePng.fromPlan(HEAPU8, plan) });  // the memory as it is after the call
-        });
-      }
+      done = done.then(() => {
+        const name = UTF8ToString(_acidbase_handout_name(i));
+        const plan = _acidbase_handout_picture(i);
+        // The memory as it is after the call.
+        const bytes = plan ? acidbasePng.fromPlan(HEAPU8, plan) : new TextEncoder().encode(UTF8ToString(_acidbase_handout_text(i)));
+        files.push({ name: name, bytes: bytes });
+      });
     }
-    return done.then(() => {
-      files.push({ name: 'lessons.md', bytes: new TextEncoder().encode(UTF8ToString(_acidbase_handout_markdown())) });
-      return zipOf(files);
-    }).finally(() => _acidbase_handout_done());
+    return done.then(() => zipOf(files)).finally(() => _acidbase_handout_done());
   };
   $('handouts').addEventListener('click', () => {
     const button = $('handouts');
