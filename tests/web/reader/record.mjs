@@ -6,7 +6,7 @@
 // byhand: Orca+A pressed once at the title, as a student who knows the
 // reader would before typing the number.
 import { execFileSync } from 'node:child_process';
-import { statSync, writeFileSync } from 'node:fs';
+import { rmSync, statSync, writeFileSync } from 'node:fs';
 import { firefox } from 'playwright-core';
 import { serveSite, findBrowser } from '../rig.mjs';
 import { startX, startReader, waitFor } from './orca.mjs';
@@ -77,6 +77,7 @@ try {
 } finally {
   await browser.close();
   await reader.stop();
+  rmSync(reader.dir, { recursive: true, force: true });
   await x.stop();
   await site.close();
 }
