@@ -162,6 +162,7 @@ void SdlDesktop::handle(const SDL_Event& event, DesktopEvents& into)
     case SDL_RENDER_TARGETS_RESET: into.lost = true; break;
     case SDL_RENDER_DEVICE_RESET: into.reset = true; break;
     case SDL_KEYDOWN:
+    case SDL_KEYUP:  // ends a Right Alt press that no text followed
     case SDL_TEXTINPUT:
         if (translator_.translate(event, into.keys) == KeyTranslator::Action::ToggleFullscreen) into.fullScreenAsked = true;
         break;

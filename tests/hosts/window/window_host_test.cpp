@@ -484,7 +484,7 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
     ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
     ASSERT_TRUE(eventually([&] {
         return std::system(("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
-    }));
+    }, 20s)) << "openbox did not announce itself on " << x.display() << " in 20 s";
     Tutorial t(host);
     std::vector<Key> keys;
     const auto minimised = [&] {
@@ -498,7 +498,7 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
                   ASSERT_TRUE(eventually([&] {
                       SDL_MinimizeWindow(probe(host).window());
                       return eventually(minimised, 300ms);
-                  })) << "never minimised";
+                  })) << "the manager did not minimise the window in 5 s; its flags: " << SDL_GetWindowFlags(probe(host).window());
                   const std::uint64_t frames = probe(host).frames(), wakeups = probe(host).wakeups();
                   // Shown, the cursor's blink would draw three or four frames.
                   EXPECT_FALSE(host.waitUntil(host.now() + 1s).displayGone);
@@ -506,7 +506,7 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
                   EXPECT_LE(probe(host).wakeups() - wakeups, 2u) << "woken but for the deadline (and a late event of the manager's)";
 
                   SDL_RestoreWindow(probe(host).window());
-                  ASSERT_TRUE(eventually([&] { return !minimised(); })) << "never restored";
+                  ASSERT_TRUE(eventually([&] { return !minimised(); })) << "still minimised 5 s after the restore";
                   // Drawn in the first wait that has room for a frame.
                   EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
                   EXPECT_GT(probe(host).frames(), frames) << "drawn again at once";
@@ -595,7 +595,7 @@ TEST(WindowIcon, IsTheProjectsOwn)
     ASSERT_TRUE(x.ready()) << x.why();
     WindowHost host({}, false);
     const std::string window = windowOf(getpid(), x.display());
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << "xdotool found no window of this process on " << x.display() << " in 5 s";
     std::string icon;
     FILE* p = popen(("DISPLAY=" + x.display() + " xprop -id " + window + " _NET_WM_ICON 2>&1").c_str(), "r");
     std::array<char, 256> line{};
