@@ -51,7 +51,7 @@ void pushKey(WindowHost& host, SDL_Scancode code, SDL_Keycode sym, const char* t
 
 // The output's pixels as the probe reads them back, whether it gives them
 // alone or with the output's size and the picture's place.
-const std::vector<std::uint32_t>& pixelsOf(const std::vector<std::uint32_t>& pixels) { return pixels; }
+[[maybe_unused]] const std::vector<std::uint32_t>& pixelsOf(const std::vector<std::uint32_t>& pixels) { return pixels; }
 template <class Painted>
 const std::vector<std::uint32_t>& pixelsOf(const Painted& painted)
 {
