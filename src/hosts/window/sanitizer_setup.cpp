@@ -21,6 +21,7 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libdbus-1.so\n"
            "leak:libSDL2-2.0.so\n"
            "leak:libdecor\n"
+           "leak:libwayland-client.so\n"
            "leak:libpulse.so\n"
            "leak:libasound.so\n"
            "leak:libxkbcommon.so\n"
