@@ -4,7 +4,11 @@
 #include "console/message.hpp"
 #include "hosts/audio/sdl_library.hpp"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +35,8 @@ namespace {
 // the one line said when there is none.
 SDL_AudioDeviceID openDevice(SDL_AudioSpec want, SDL_AudioSpec* have, bool notice)
 {
+    // Asked again at each look: a server started since is tried.
+    const std::string drivers = soundDriversToTry(thisMachine());
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
@@ -40,6 +46,7 @@ SDL_AudioDeviceID openDevice(SDL_AudioSpec want, SDL_AudioSpec* have, bool notic
     const sdl::Library* sdl = sdl::load(&why);
     if (sdl != nullptr) {
         QuietStderr quiet;
+        sdl->SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
         if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
             device = sdl->OpenAudioDevice(nullptr, 0, &want, have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
             if (device == 0) sdl->QuitSubSystem(SDL_INIT_AUDIO);
@@ -57,6 +64,56 @@ void closeDevice(SDL_AudioDeviceID device)
 }
 
 } // namespace
+
+std::string soundDriversToTry(const SoundPlaces& here)
+{
+    const auto set = [&](const char* name) -> std::string {
+        const char* value = here.variable(name);
+        return value != nullptr ? value : "";
+    };
+    if (!set("SDL_AUDIODRIVER").empty()) return "";
+    const std::string runtime = set("XDG_RUNTIME_DIR");
+    // PulseAudio (or PipeWire's stand-in for it) where its client would
+    // find it: a server named, its socket in the runtime folder or the
+    // folder named for it, the system's, or the home's old link to one.
+    bool pulse = !set("PULSE_SERVER").empty() || here.socketAt("/var/run/pulse/native") ||
+                 (!set("PULSE_RUNTIME_PATH").empty() && here.socketAt(set("PULSE_RUNTIME_PATH") + "/native")) ||
+                 (!runtime.empty() && here.socketAt(runtime + "/pulse/native"));
+    if (!pulse && runtime.empty() && !set("HOME").empty()) {
+        const std::string config = set("HOME") + "/.config/pulse";
+        for (const std::string& name : here.namesIn(config))
+            pulse = pulse || (name.ends_with("-runtime") && here.socketAt(config + "/" + name + "/native"));
+    }
+    const bool pipewire = !set("PIPEWIRE_REMOTE").empty() || (!runtime.empty() && here.socketAt(runtime + "/pipewire-0"));
+    if (pulse && pipewire) return "";
+    // ALSA's hook that looks for PulseAudio's server, as PulseAudio installs it.
+    const bool alsaAsksPulse = here.fileAt("/etc/alsa/conf.d/99-pulse.conf") || here.fileAt("/usr/share/alsa/alsa.conf.d/pulse.conf");
+    const bool alsa = pulse || !alsaAsksPulse;
+    return std::string(pulse ? "pulseaudio," : "") + (alsa ? "alsa,sndio," : "") + (pipewire ? "pipewire," : "") + "dsp";
+}
+
+SoundPlaces thisMachine()
+{
+    return {
+        [](const char* name) { return std::getenv(name); },
+        [](const std::string& path) {
+            struct stat s {};
+            return stat(path.c_str(), &s) == 0 && S_ISSOCK(s.st_mode);
+        },
+        [](const std::string& path) {
+            struct stat s {};
+            return stat(path.c_str(), &s) == 0;
+        },
+        [](const std::string& folder) {
+            std::vector<std::string> names;
+            if (DIR* d = opendir(folder.c_str())) {
+                while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
+                closedir(d);
+            }
+            return names;
+        },
+    };
+}
 
 bool audioDeviceAvailable()
 {

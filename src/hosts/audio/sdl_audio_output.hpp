@@ -1,7 +1,10 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "console/clock.hpp"
 #include "console/speaker.hpp"
@@ -14,6 +17,28 @@ namespace acidbase::audio {
 // stderr when not. For the terminal, which must say so before it takes the
 // screen.
 bool audioDeviceAvailable();
+
+// What the sound drivers to try may be told of this machine: the
+// environment's variables, whether a socket is at a path, the names in a
+// folder.
+struct SoundPlaces {
+    std::function<const char*(const char*)> variable;
+    std::function<bool(const std::string&)> socketAt;
+    std::function<bool(const std::string&)> fileAt;
+    std::function<std::vector<std::string>(const std::string&)> namesIn;
+};
+// SDL's sound drivers to try, in SDL's own order, less those of sound
+// servers that do not run here: PulseAudio's client library, asked for a
+// server that is not there, makes a folder and a link in the home and a
+// folder in /tmp looking for one, or starts one, where the program should
+// leave no file behind. Where PulseAudio is installed, ALSA (and sndio,
+// which goes through it) asks PulseAudio's client whether its server runs,
+// with the same folders left: left out too while no server runs. Empty for
+// SDL's own choice: every server there, or the user's own list
+// (SDL_AUDIODRIVER).
+std::string soundDriversToTry(const SoundPlaces& here);
+// This machine's.
+SoundPlaces thisMachine();
 
 // The speaker through SDL audio (initialised here on its own, so the
 // terminal host can use it too). The device thread renders the schedule a

@@ -70,6 +70,19 @@ bool localServerListens()
     return !number.empty() && stat(("/tmp/.X11-unix/X" + number).c_str(), &socket) == 0;
 }
 
+// SDL's input methods reach for the desktop's message bus; with none
+// running, D-Bus starts one of its own for the display (a daemon, and a
+// file of its address in the home). SDL has no way to say no: where no bus
+// runs, the bus's own way of saying there is none, before SDL or the
+// renderer's probe looks.
+void noBusStartedForUs()
+{
+    if (setting("DBUS_SESSION_BUS_ADDRESS")) return;
+    struct stat bus {};
+    const char* runtime = setting("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || stat((std::string(runtime) + "/bus").c_str(), &bus) != 0) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 // SDL's video, the complaints of the window systems it tries kept off the
 // terminal: a window system that is not there is said in our one line.
 // An X server left by its last client starts over, and refuses
@@ -77,6 +90,7 @@ bool localServerListens()
 bool initVideo()
 {
     [[maybe_unused]] const audio::QuietStderr quiet;
+    noBusStartedForUs();
     const sdl::Library& sdl = sdl::api();
     for (int attempt = 1;; ++attempt) {
         const bool up = sdl.InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -233,6 +247,7 @@ Video::Video(const WindowOptions& options)
     // 500 wake-ups a second. One thread draws these frames well. Unless
     // the user says otherwise.
     setenv("LP_NUM_THREADS", "0", 0);
+    noBusStartedForUs();
     sdl.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     const char* named = sdl.GetHint(SDL_HINT_RENDER_DRIVER);
     const std::string_view namedRenderer = named != nullptr ? named : "";

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <iterator>
 #include <vector>
@@ -280,6 +282,56 @@ TEST(SdlAudioOutput, ASoundServerStartedLaterGetsTheTones)
     EXPECT_NEAR(m.signChanges / (2 * seconds), 50.0, 3.0);
     server.stop();
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace acidbase::test
+
+namespace acidbase::test {
+namespace {
+
+// The sound drivers tried leave out the servers that do not run, so that
+// no server's client makes folders looking for one, or starts one; the
+// user's own list stands as it is.
+TEST(SdlAudioOutput, OnlyTheSoundServersThatRunAreTried)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        std::set<std::string> sockets, files;
+        std::map<std::string, std::vector<std::string>> folders;
+        std::string want;
+    };
+    const std::string pulseHook = "/etc/alsa/conf.d/99-pulse.conf";
+    const std::vector<Case> cases = {
+        {"the user's own list", {{"SDL_AUDIODRIVER", "alsa"}}, {}, {pulseHook}, {}, ""},
+        {"both servers in the session", {{"XDG_RUNTIME_DIR", "/run/user/7"}}, {"/run/user/7/pulse/native", "/run/user/7/pipewire-0"}, {}, {}, ""},
+        {"PulseAudio in the session", {{"XDG_RUNTIME_DIR", "/run/user/7"}}, {"/run/user/7/pulse/native"}, {pulseHook}, {}, "pulseaudio,alsa,sndio,dsp"},
+        {"a server named", {{"PULSE_SERVER", "tcp:sound"}}, {}, {pulseHook}, {}, "pulseaudio,alsa,sndio,dsp"},
+        {"the system's server", {}, {"/var/run/pulse/native"}, {pulseHook}, {}, "pulseaudio,alsa,sndio,dsp"},
+        {"the home's old link to one", {{"HOME", "/home/s"}}, {"/home/s/.config/pulse/abc-runtime/native"}, {pulseHook},
+         {{"/home/s/.config/pulse", {"cookie", "abc-runtime"}}}, "pulseaudio,alsa,sndio,dsp"},
+        // Its client would not look there without the runtime folder named.
+        {"a session's socket, not named", {{"HOME", "/home/s"}}, {"/run/user/7/pulse/native"}, {pulseHook}, {}, "dsp"},
+        {"no server, PulseAudio installed", {{"XDG_RUNTIME_DIR", "/run/user/7"}}, {}, {pulseHook}, {}, "dsp"},
+        {"no server, ALSA alone", {{"XDG_RUNTIME_DIR", "/run/user/7"}}, {}, {}, {}, "alsa,sndio,dsp"},
+        {"PipeWire alone", {{"XDG_RUNTIME_DIR", "/run/user/7"}}, {"/run/user/7/pipewire-0"}, {pulseHook}, {}, "pipewire,dsp"},
+    };
+    for (const Case& c : cases) {
+        const audio::SoundPlaces here{
+            [&](const char* name) -> const char* {
+                const auto it = c.variables.find(name);
+                return it != c.variables.end() ? it->second.c_str() : nullptr;
+            },
+            [&](const std::string& path) { return c.sockets.count(path) > 0; },
+            [&](const std::string& path) { return c.files.count(path) > 0 || c.sockets.count(path) > 0; },
+            [&](const std::string& folder) {
+                const auto it = c.folders.find(folder);
+                return it != c.folders.end() ? it->second : std::vector<std::string>{};
+            },
+        };
+        EXPECT_EQ(audio::soundDriversToTry(here), c.want) << c.what;
+    }
 }
 
 } // namespace
