@@ -18,11 +18,13 @@ const types = {
 };
 
 // A folder served as a static site (the built site unless told), its
-// folders' index.html for their own address.
-export async function serveSite(dir = siteDir) {
+// folders' index.html for their own address; each request's path is added
+// to `requests` where given.
+export async function serveSite(dir = siteDir, { requests = null } = {}) {
   const server = createServer(async (req, res) => {
     try {
       const path = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+      if (requests) requests.push(path);
       // Rooted first, so no '..' climbs out of the folder.
       const name = normalize(path.endsWith('/') ? path + 'index.html' : path).slice(1);
       if (name.startsWith('..') || name.includes('/../')) throw new Error('outside the site');

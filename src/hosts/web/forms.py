@@ -60,7 +60,7 @@ def worker(site, template):
     files = {n: hashlib.sha256(read(os.path.join(site, n), 'rb')).hexdigest() for n in names}
     whole = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()
     text = read(template)
-    text = replace_once(text, "'@CACHE@'", json.dumps('acidbase-' + whole[:16]), template)
+    text = replace_once(text, "'@BUILD@'", json.dumps(whole[:16]), template)
     text = replace_once(text, "'@FILES@'", json.dumps(files, indent=2), template)
     write_if_changed(os.path.join(site, WORKER), text)
 

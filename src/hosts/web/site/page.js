@@ -124,8 +124,11 @@ var acidbasePage = (function () {
       if (which === 0) page.drawnPixels += w * h;
     }
     if (which !== 0) { syncBlink(); return; }
-    if (page.draws === 0) page.firstDrawAt = performance.now();
     page.draws++;
+    if (page.draws === 1) {
+      page.firstDrawAt = performance.now();
+      window.dispatchEvent(new Event('acidbase-started'));
+    }
   };
   // The overlay's animation on the blink clock: shown for the second half
   // of each period, the periods counted from the program's start.
@@ -230,6 +233,9 @@ var acidbasePage = (function () {
     // A background tab may run the timer late: the program takes the time
     // from the clock when it wakes, so a late wake shortens nothing.
     if (ms >= 0) timer = setTimeout(wake, ms);
+    // For what waits for the program to wait for a key (the offline copy's
+    // new version, taken between lessons).
+    if (forKey) window.dispatchEvent(new Event('acidbase-waiting'));
   };
   function keyDown(e) {
     startAudio();
@@ -249,7 +255,8 @@ var acidbasePage = (function () {
   // takes Tab and everything else the lessons use, but no lesson uses Alt+M.
   const isLeaveKey = (e) => e.altKey && !e.ctrlKey && !e.metaKey && e.code === 'KeyM';
   function leavePicture() {
-    const first = document.querySelector('#keys:not([hidden]) button, #note button');
+    // (A new version's button, above the picture, first while it is offered.)
+    const first = document.querySelector('#update button:not([hidden]):enabled, #keys:not([hidden]) button, #note button');
     if (first) first.focus();
   }
   canvas.addEventListener('keydown', (e) => {
