@@ -377,6 +377,7 @@ var acidbasePage = (function () {
   // --- Sound ----------------------------------------------------------------
   // The worklet plays the samples the program renders from the speaker
   // schedule, each at its place on the audio clock; silence elsewhere.
+  // (Plain ASCII, for its data: address.)
   const workletSource = `
 class Speaker extends AudioWorkletProcessor {
   constructor() {
@@ -422,7 +423,7 @@ registerProcessor('acidbase-speaker', Speaker);
   // Margin between the clock and the samples the worklet plays, so that
   // samples sent the moment a tone is queued are in time.
   const leadMs = 30;
-  let audioCtx = null, node = null, zeroMs = NaN;
+  let audioCtx = null, player = null, zeroMs = NaN;
   function showNotice(why) {
     // A status region that is always there, so a screen reader announces
     // what is written into it.
@@ -436,20 +437,17 @@ registerProcessor('acidbase-speaker', Speaker);
     if (page.audio.state !== 'off') return;
     page.audio.state = 'starting';
     const AC = window.AudioContext || window.webkitAudioContext;
-    if (!AC || typeof AudioWorkletNode === 'undefined') { noSound('this browser has no audio worklets'); return; }
+    if (!AC) { noSound('this browser has no Web Audio'); return; }
     try {
       audioCtx = new AC({ latencyHint: 'interactive' });
     } catch (err) { noSound('the browser gave no audio output'); return; }
-    if (!audioCtx.audioWorklet) { noSound('this page is not served over a secure connection or from localhost'); return; }
-    const url = URL.createObjectURL(new Blob([workletSource], { type: 'application/javascript' }));
     // A browser without an audio output may never start it: say so meanwhile.
     const stalled = setTimeout(() => {
       if (page.audio.state === 'starting') showNotice('the browser has not started its audio output');
     }, 3000);
-    audioCtx.audioWorklet.addModule(url).then(() => {
-      node = new AudioWorkletNode(audioCtx, 'acidbase-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
-      node.port.onmessage = (e) => { if (e.data.recorded && page.audio.onRecorded) page.audio.onRecorded(e.data.recorded); };
-      node.connect(audioCtx.destination);
+    workletPlayer().then((worklet) => {
+      player = worklet || bufferPlayer();
+      page.audio.player = worklet ? 'worklet' : 'buffers';
       return audioCtx.resume();
     }).then(() => {
       clearTimeout(stalled);
@@ -458,7 +456,64 @@ registerProcessor('acidbase-speaker', Speaker);
       pauseWhenQuiet(0);
       // Let the program send what it has queued already.
       if (wake) wake();
-    }).catch(() => noSound('the audio worklet did not start'));
+    }).catch(() => noSound('the browser\'s audio output did not start'));
+  }
+  // The worklet, from a data: address, which a page opened from a file may
+  // load as well as a served one; else from a blob: one; none where neither
+  // loads (or the page has no worklets at all: not served securely).
+  function workletPlayer() {
+    if (!audioCtx.audioWorklet || typeof AudioWorkletNode === 'undefined') return Promise.resolve(null);
+    const addresses = [() => 'data:text/javascript;base64,' + btoa(workletSource),
+      () => URL.createObjectURL(new Blob([workletSource], { type: 'text/javascript' }))];
+    const tryFrom = (i) => (i === addresses.length ? Promise.resolve(null)
+      : audioCtx.audioWorklet.addModule(addresses[i]()).then(() => true, () => tryFrom(i + 1)));
+    return tryFrom(0).then((loaded) => {
+      if (!loaded) return null;
+      const node = new AudioWorkletNode(audioCtx, 'acidbase-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+      node.port.onmessage = (e) => { if (e.data.recorded && page.audio.onRecorded) page.audio.onRecorded(e.data.recorded); };
+      node.connect(audioCtx.destination);
+      return {
+        post: (first, samples) => node.port.postMessage({ first, samples }, [samples.buffer]),
+        record: (on) => node.port.postMessage({ record: on }),
+      };
+    });
+  }
+  // Without a worklet, the same samples played as the worklet plays them:
+  // each chunk an audio buffer started at its frame on the audio clock, and
+  // what a later chunk replaces stopped where that chunk begins.
+  function bufferPlayer() {
+    let playing = [], recorded = null;
+    const cut = (chunks, first, stop) => chunks.filter((c) => {
+      if (c.first >= first) { stop(c, null); return false; }
+      if (c.first + c.length > first) stop(c, first);
+      return true;
+    });
+    return {
+      post(first, samples) {
+        const rate = audioCtx.sampleRate, now = audioCtx.currentTime;
+        playing = cut(playing.filter((c) => (c.first + c.length) / rate > now), first, (c, at) => c.source.stop(at === null ? 0 : at / rate));
+        const buffer = audioCtx.createBuffer(1, samples.length, rate);
+        const data = buffer.getChannelData(0);
+        for (let i = 0; i < samples.length; i++) data[i] = samples[i] / 32768;
+        const source = audioCtx.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audioCtx.destination);
+        // A chunk whose start has passed plays from where the clock is.
+        const at = first / rate;
+        if (at < now) source.start(now, now - at); else source.start(at);
+        playing.push({ source, first, length: samples.length });
+        if (recorded) {
+          recorded = cut(recorded, first, (c, at2) => { if (at2 !== null) c.samples = c.samples.subarray(0, at2 - c.first); });
+          recorded.push({ first, length: samples.length, samples: data.slice() });
+        }
+      },
+      record(on) {
+        if (on) { recorded = []; return; }
+        const blocks = (recorded || []).map((c) => ({ frame: c.first, samples: c.samples }));
+        recorded = null;
+        if (page.audio.onRecorded) page.audio.onRecorded(blocks);
+      },
+    };
   }
   page.audioRate = () => (audioCtx ? audioCtx.sampleRate : 0);
   page.audioZeroMs = function () {
@@ -483,7 +538,7 @@ registerProcessor('acidbase-speaker', Speaker);
     }, Math.max(0, endMs - (performance.now() - startMs)) + 500);
   }
   page.audioPost = function (first, samples) {
-    if (!node) return;
+    if (!player) return;
     if (audioCtx.state !== 'running') {
       if (!resuming) {
         resuming = true;
@@ -496,9 +551,9 @@ registerProcessor('acidbase-speaker', Speaker);
       return;
     }
     pauseWhenQuiet(zeroMs + ((first + samples.length) / audioCtx.sampleRate) * 1000);
-    node.port.postMessage({ first, samples }, [samples.buffer]);
+    player.post(first, samples);
   };
-  page.audio.record = function (on) { if (node) node.port.postMessage({ record: on }); };
+  page.audio.record = function (on) { if (player) player.record(on); };
 
   // --- Starting again ------------------------------------------------------
   // Starts the program again with `args` in this page, not loading it again:
