@@ -185,3 +185,38 @@ test('a server that gives a file of another build is not taken as a set', async 
   await server.close();
   rmSync(mixed, { recursive: true, force: true });
 });
+
+test('installable: the manifest with an id and a maskable icon; the page with a description and a tab icon of its own in every form', async () => {
+  const { page, context, errors } = await openTutorial(browser, site.url);
+  await offlineReady(page);
+  const manifest = await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()));
+  assert.equal(new URL(manifest.id, new URL(manifest.start_url, site.url)).href, site.url);
+  const maskable = manifest.icons.find((i) => (i.purpose || '').split(' ').includes('maskable'));
+  assert.ok(maskable, JSON.stringify(manifest.icons));
+  // Drawn to its edges: a launcher's mask cuts into colour, not into nothing.
+  const corners = await page.evaluate((src) => new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => {
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const ctx = c.getContext('2d');
+      ctx.drawImage(img, 0, 0);
+      resolve({ size: [img.width, img.height], alpha: [[0, 0], [img.width - 1, img.height - 1]].map(([x, y]) => ctx.getImageData(x, y, 1, 1).data[3]) });
+    };
+    img.src = src;
+  }), maskable.src);
+  assert.deepEqual(corners, { size: [512, 512], alpha: [255, 255] });
+  if (browserKind === 'chromium') {
+    const cdp = await context.newCDPSession(page);
+    // (A test's browser context is a private window, which installs nothing: that one is the context's.)
+    const found = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors.filter((e) => e.errorId !== 'in-incognito');
+    assert.deepEqual(found, []);
+  }
+  for (const html of [readFileSync(join(siteDir, 'index.html'), 'utf8'), readFileSync(join(siteDir, '..', 'acidbase.html'), 'utf8')]) {
+    assert.match(html, /<meta name="description" content="[^"]{40,}">/);
+    assert.match(html, /<link rel="icon" type="image\/png" sizes="32x32" href="data:image\/png;base64,[A-Za-z0-9+/=]{200,}">/);
+  }
+  assert.equal(await page.evaluate(() => document.querySelector('link[rel=icon]').href.startsWith('data:image/png')), true);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
