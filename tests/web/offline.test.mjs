@@ -2,12 +2,13 @@
 // without a network, and takes a rebuilt site whole at the next start.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, appendFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, browserKind, toMenu } from './rig.mjs';
 
+const repo = new URL('../../', import.meta.url).pathname;
 const forms = new URL('../../src/hosts/web/forms.py', import.meta.url).pathname;
 const workerTemplate = new URL('../../src/hosts/web/site/sw.js', import.meta.url).pathname;
 let browser, dir, site;
@@ -219,4 +220,32 @@ test('installable: the manifest with an id and a maskable icon; the page with a 
   assert.equal(await page.evaluate(() => document.querySelector('link[rel=icon]').href.startsWith('data:image/png')), true);
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('the documented local server sends what the README asks of a web server: gzip for the page, script, module and manifest; no-cache with a tag to revalidate', async () => {
+  const server = spawn(join(repo, 'scripts', 'serve-site'), [siteDir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    const url = await new Promise((resolve, reject) => {
+      let said = '';
+      server.stdout.on('data', (d) => { said += d; const m = /(http:\/\/localhost:\d+\/)/.exec(said); if (m) resolve(m[1]); });
+      server.on('exit', (code) => reject(new Error(`the server ended (${code}) having said: ${said}`)));
+    });
+    for (const [name, compressed] of [['', true], ['acidbase.js', true], ['acidbase.wasm', true], ['manifest.webmanifest', true], ['icon-192.png', false]]) {
+      const response = await fetch(url + name, { headers: { 'Accept-Encoding': 'gzip' } });
+      assert.equal(response.status, 200, name);
+      assert.equal(response.headers.get('cache-control'), 'no-cache', name);
+      assert.equal(response.headers.get('content-encoding'), compressed ? 'gzip' : null, name);
+      const bytes = Buffer.from(await response.arrayBuffer());
+      assert.deepEqual(bytes, readFileSync(join(siteDir, name || 'index.html')), name);
+      const again = await fetch(url + name, { headers: { 'Accept-Encoding': 'gzip', 'If-None-Match': response.headers.get('etag') } });
+      assert.equal(again.status, 304, name);
+    }
+    // And the page plays from it.
+    const { page, context, errors } = await openTutorial(browser, url);
+    assert.ok((await screenText(page)).join('\n').includes('VORTHALENQUIBRADISMOTE'));
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    server.kill();
+  }
 });
