@@ -302,6 +302,17 @@ test('where the system asks for less motion, blinking is off unless the address 
     // The first page ends with red letters and arrows that blink.
     await untilKeyWait(page, { step: 1000, limit: 200000 });
     assert.equal((await blinkingPixels(page)) > 0, blinks, `${query}: letters that blink`);
+    // The settings turn it the other way, and the address keeps that.
+    await page.locator('#settings summary').click();
+    await page.locator('#blink').setChecked(!blinks);
+    await page.getByRole('button', { name: 'Restart with these settings' }).click();
+    // (Not blinking is what less motion gives anyway: the address says nothing then.)
+    assert.equal(new URL(page.url()).searchParams.get('blink'), blinks ? null : '1', `${query}: the address after the settings`);
+    await toMenu(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await untilKeyWait(page, { step: 1000, limit: 200000 });
+    assert.equal((await blinkingPixels(page)) > 0, !blinks, `${query}: letters that blink after the settings`);
     await page.context().close();
   }
 });

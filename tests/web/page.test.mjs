@@ -97,7 +97,7 @@ test('the cursor blinks by the overlay\'s animation, on the blink clock, while t
   await page.evaluate(() => acidbasePage.overlay.getAnimations()[0].pause());
   const state = () => page.evaluate(() => {
     const [a] = acidbasePage.overlay.getAnimations();
-    return { now: acidbasePage.now(), at: a.currentTime, shown: getComputedStyle(acidbasePage.overlay).visibility === 'visible' };
+    return { now: acidbasePage.now(), at: a.currentTime, shown: getComputedStyle(acidbasePage.overlay).opacity === '1' };
   });
   for (const [ms, key] of [[100, '2'], [190, 'Backspace'], [130, '3'], [400, 'Backspace'], [170, '4']]) {
     await page.clock.runFor(ms);
