@@ -187,6 +187,7 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
 // that takes keys, the text as it stands, the controls by name.
 const menuTree = `- main:
   - 'heading "acidbase: a tutorial on acid-base disturbances" [level=1]'
+  - status
   - application "The tutorial"
   - text: SELECT AN ACID/BASE DISTURBANCE. 1. Respiratory Acidosis 2. Respiratory Alkalosis 3. Metabolic Acidosis 4. Metabolic Alkalosis 5. RETURN TO VERDAN MAIN MENU TYPE THE NUMBER OF YOUR CHOICE
   - paragraph: F10 brings back the main menu. Type a choice's number and Enter; any key goes on to the next page. Alt+M leaves the picture for these buttons.

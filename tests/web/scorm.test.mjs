@@ -226,6 +226,8 @@ test('the self-test\'s score: raw 0 to 100, passed or failed against the mastery
     }
     await course.evaluate(() => acidbaseRecord.ended());
     const seen = await calls();
+    // ACIDBASE_SCORM_LOG_DIR=DIR keeps each case's calls, for the record.
+    if (process.env.ACIDBASE_SCORM_LOG_DIR) writeFileSync(join(process.env.ACIDBASE_SCORM_LOG_DIR, c.name.replace(/[^a-z0-9]+/gi, '-') + '.log'), callLog(seen));
     const kept = { ...c.record, ...committedOf(seen) };
     assert.deepEqual([kept['cmi.core.score.raw'], kept['cmi.core.lesson_status'], kept['cmi.core.exit']], [c.raw, c.status, c.exit], c.name);
     if (c.lessons) assert.equal(kept['cmi.suspend_data'], c.lessons, c.name);

@@ -28,7 +28,8 @@
   take.hidden = true;
   take.textContent = 'Start the new version';
   bar.append(line, take);
-  document.querySelector('main').prepend(bar);
+  const heading = document.querySelector('main > h1');
+  if (heading) heading.after(bar); else document.querySelector('main').prepend(bar);
 
   let waiting = null;
   function announce(worker) {
