@@ -9,7 +9,7 @@
 namespace acidbase {
 
 const std::string_view usage =
-    "Usage: acidbase [--window | --terminal] [--square-pixels] [--pace F] [--no-blink]\n"
+    "Usage: acidbase [--window | --terminal] [--square-pixels] [--pace F] [--no-blink] [--quiz]\n"
     "       acidbase --export DIR [--force] [--no-blink]\n"
     "An interactive tutorial on disturbances of the acid-base balance.\n"
     "\n"
@@ -20,6 +20,8 @@ const std::string_view usage =
     "                    number from 1 to 10; 1, the lesson's own pace, by default);\n"
     "                    not with --export, whose pages it does not change\n"
     "  --no-blink        show blinking text steadily, brighter and underlined\n"
+    "  --quiz            start with the self-test, twelve questions on the lessons,\n"
+    "                    instead of the menu; the score at its end, then exit\n"
     "  --export DIR      write every lesson page as pictures and all the texts as\n"
     "                    DIR/lessons.md, then exit; DIR is made if missing (a name\n"
     "                    that starts with - is given as ./-name)\n"
@@ -47,8 +49,8 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
         line.refused = option;
     };
     // Each option once: these are the ones seen.
-    constexpr std::array<std::string_view, 9> options{"--window",   "--terminal", "--square-pixels", "--pace",   "--no-blink",
-                                                      "--export", "--force",    "--help",          "--version"};
+    constexpr std::array<std::string_view, 10> options{"--window", "--terminal", "--square-pixels", "--pace",    "--no-blink",
+                                                       "--quiz",   "--export",   "--force",         "--help",    "--version"};
     std::array<bool, options.size()> seen{};
     bool exportAsked = false, paceAsked = false;
 
@@ -110,6 +112,8 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
             line.squarePixels = true;
         } else if (name == "--no-blink") {
             line.console.steadyBlink = true;
+        } else if (name == "--quiz") {
+            line.selfTest = true;
         } else if (name == "--force") {
             line.force = true;
         } else if (name == "--pace") {
@@ -140,6 +144,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
         if (line.display != CommandLine::Display::Automatic || line.squarePixels)
             refuse("--export", "--export shows nothing; it takes no --window, --terminal or --square-pixels");
         if (paceAsked) refuse("--pace", "--export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace");
+        if (line.selfTest) refuse("--quiz", "--export shows nothing; it takes no --quiz");
     } else if (line.force) {
         refuse("--force", "--force goes with --export");
     }
