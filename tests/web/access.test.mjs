@@ -165,7 +165,7 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
     await page.keyboard.press('Tab');
   }
   const names = reached.map((f) => f.name);
-  for (const name of ['1', '0', 'Backspace', 'Enter', 'Continue', 'Menu', 'Full screen (Alt+Enter)', 'Handouts (zip)', "Settings", 'Pace', 'Blinking text', 'Restart with these settings'])
+  for (const name of ['1', '0', 'Backspace', 'Enter', 'Continue', 'Menu', 'Full screen (Alt+Enter)', 'Handouts (zip)', 'Check yourself', "Settings", 'Pace', 'Blinking text', 'Restart with these settings'])
     assert.ok(names.includes(name), `${name} is not reached: ${names.join(', ')}`);
 
   // The settings by keyboard: pace 3, no blinking, and the tutorial starts again with them.
@@ -193,6 +193,7 @@ const menuTree = `- main:
   - paragraph: F10 brings back the main menu. Type a choice's number and Enter; any key goes on to the next page. Alt+M leaves the picture for these buttons.
   - button "Full screen (Alt+Enter)"
   - button "Handouts (zip)"
+  - button "Check yourself"
   - group: Settings
   - status
   - status`;

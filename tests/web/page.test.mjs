@@ -380,7 +380,7 @@ function unzip(bytes) {
   return entries;
 }
 
-test('the handouts are a zip of every page\'s pictures and lessons.md, the same as the native export, and the button downloads them', async () => {
+test('the handouts are a zip of every page\'s pictures, lessons.md and the self-test\'s sheet, the same as the native export, and the button downloads them', async () => {
   const top = mkdtempSync(join(tmpdir(), 'acidbase-export-')), dir = join(top, 'native');
   execFileSync(nativeProgram, ['--export', dir]);
   const { page, errors } = await openTutorial(browser, site.url);
@@ -392,9 +392,9 @@ test('the handouts are a zip of every page\'s pictures and lessons.md, the same 
   })), 'base64');
   const entries = unzip(zip);
   const names = readdirSync(dir).sort();
-  assert.equal(names.length, 45);
+  assert.equal(names.length, 50);
   assert.deepEqual([...entries.keys()].sort(), names);
-  assert.equal(entries.get('lessons.md').toString('utf8'), readFileSync(join(dir, 'lessons.md'), 'utf8'));
+  for (const text of ['lessons.md', 'self-test.md']) assert.equal(entries.get(text).toString('utf8'), readFileSync(join(dir, text), 'utf8'), text);
   // The very bytes: indexed colours, compressed as libpng does it.
   for (const name of names.filter((n) => n.endsWith('.png'))) {
     const web = entries.get(name), native = readFileSync(join(dir, name));

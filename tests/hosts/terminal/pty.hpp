@@ -296,11 +296,10 @@ inline bool passTitle(Pty& pty)
 // The title, its continue prompt, the menu.
 inline bool toTheMenu(Pty& pty) { return passTitle(pty) && passPrompt(pty); }
 
-// Choice 5, its exit page cut short by a key, and the end: status 0 and
-// the terminal given back.
-inline void endWithChoice5(Pty& pty)
+// The exit page, cut short by a key, and the end: status 0 and the
+// terminal given back.
+inline void endAtTheExitPage(Pty& pty)
 {
-    pty.type("5\r");
     ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
     pty.type(" ");
     const int status = pty.wait();
@@ -309,6 +308,13 @@ inline void endWithChoice5(Pty& pty)
     EXPECT_TRUE(sameTermios(pty.now(), pty.before));
     EXPECT_FALSE(pty.tracker.altScreen);
     EXPECT_TRUE(pty.tracker.cursorVisible);
+}
+
+// Choice 5, then its exit page and the end.
+inline void endWithChoice5(Pty& pty)
+{
+    pty.type("5\r");
+    endAtTheExitPage(pty);
 }
 
 // A program that ends at the first key: status 0 when it is q.

@@ -189,11 +189,15 @@ var acidbasePage = (function () {
     // One argument, so that a value that looks like an option is still the pace's.
     if (p.has('pace')) args.push('--pace=' + p.get('pace'));
     if (!blinksFor(p)) args.push('--no-blink');
+    // ?quiz=1 starts with the self-test, as --quiz does.
+    if (p.get('quiz') === '1') args.push('--quiz');
     return args;
   };
   $('settings-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const next = new URLSearchParams(location.search);
+    // The settings start the lessons again; the self-test has its own button.
+    next.delete('quiz');
     if (paceSelect.value === '1') next.delete('pace'); else next.set('pace', paceSelect.value);
     if (blinkBox.checked === !lessMotion) next.delete('blink'); else next.set('blink', blinkBox.checked ? '1' : '0');
     // The address keeps them for the next visit; the page is not loaded again.
@@ -201,6 +205,16 @@ var acidbasePage = (function () {
     history.replaceState(history.state, '', location.pathname + (query ? '?' + query : '') + location.hash);
     page.blinks = blinksFor(next);
     page.startAgain(page.argumentsFor(next));
+    focusPicture();
+  });
+
+  // --- Check yourself -------------------------------------------------------
+  // The self-test, started again in this page with the settings in force;
+  // after its score the lessons' menu follows in the same run.
+  $('quiz').addEventListener('click', () => {
+    const now = new URLSearchParams(location.search);
+    now.delete('quiz');
+    page.startAgain(page.argumentsFor(now).concat('--quiz'));
     focusPicture();
   });
 
@@ -306,9 +320,9 @@ var acidbasePage = (function () {
   layout();
 
   // --- Handouts -------------------------------------------------------------
-  // Every lesson page's pictures and lessons.md, as the native --export
-  // writes them, made by the program's own export code and zipped here: the
-  // pictures become the same PNG bytes (png.js), the zip stores them as they are.
+  // Every file the native --export writes, from the program's own list of
+  // them, zipped here: the pictures become the same PNG bytes (png.js), the
+  // zip stores them as they are.
   const crc32 = acidbasePng.crc32;
   function zipOf(files) {
     const parts = [], central = [];
@@ -342,23 +356,20 @@ var acidbasePage = (function () {
   // (Written without async functions and destructuring, which Emscripten's
   // own JavaScript tools do not read.)
   page.handouts = function () {
-    const count = _acidbase_handout_pages();
+    const count = _acidbase_handout_files();
     if (count < 0) return Promise.reject(new Error('the lessons could not be run for the handouts'));
     const files = [];
     let done = Promise.resolve();
     for (let i = 0; i < count; i++) {
-      for (let large = 0; large <= 1; large++) {
-        done = done.then(() => {
-          const name = UTF8ToString(_acidbase_handout_name(i, large));
-          const plan = _acidbase_handout_picture(i, large);
-          files.push({ name: name, bytes: acidbasePng.fromPlan(HEAPU8, plan) });  // the memory as it is after the call
-        });
-      }
+      done = done.then(() => {
+        const name = UTF8ToString(_acidbase_handout_name(i));
+        const plan = _acidbase_handout_picture(i);
+        // The memory as it is after the call.
+        const bytes = plan ? acidbasePng.fromPlan(HEAPU8, plan) : new TextEncoder().encode(UTF8ToString(_acidbase_handout_text(i)));
+        files.push({ name: name, bytes: bytes });
+      });
     }
-    return done.then(() => {
-      files.push({ name: 'lessons.md', bytes: new TextEncoder().encode(UTF8ToString(_acidbase_handout_markdown())) });
-      return zipOf(files);
-    }).finally(() => _acidbase_handout_done());
+    return done.then(() => zipOf(files)).finally(() => _acidbase_handout_done());
   };
   $('handouts').addEventListener('click', () => {
     const button = $('handouts');
