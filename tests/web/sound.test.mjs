@@ -33,6 +33,13 @@ async function pressOnToKeyWait(page) {
   throw new Error('no wait for a key');
 }
 
+// Until the audio output has played `seconds` more: by its own clock, which
+// stands still while it is paused and runs late on a loaded machine.
+async function playedOn(page, seconds) {
+  const from = await page.evaluate(() => acidbasePage.audioTime());
+  await page.waitForFunction((until) => acidbasePage.audioTime() >= until, from + seconds, { polling: 50, timeout: 60000 });
+}
+
 // Runs of sound in the recorded blocks: where each starts and ends (in
 // frames) and the frames where the wave rises through zero.
 function soundRuns(blocks, rate) {
@@ -72,7 +79,7 @@ async function diagramRuns(url, init = null) {
     await page.keyboard.press('Space');
   }
   await pressOnToKeyWait(page);
-  await page.waitForTimeout(300);  // the last tone's samples are played out
+  await playedOn(page, 0.3);  // the last tone's samples are played out
   const recorded = await page.evaluate(() => new Promise((resolve) => {
     acidbasePage.audio.onRecorded = (blocks) => resolve(blocks.map((b) => ({ frame: b.frame, samples: Array.from(b.samples) })));
     acidbasePage.audio.record(false);
@@ -131,7 +138,7 @@ test('the bell sounds a tenth of a second at its pitch over the worklet', { time
   // At the menu's prompt, Up is nothing but a bell.
   await page.evaluate(() => acidbasePage.audio.record(true));
   await page.keyboard.press('ArrowUp');
-  await page.waitForTimeout(400);
+  await playedOn(page, 0.4);
   const recorded = await page.evaluate(() => new Promise((resolve) => {
     acidbasePage.audio.onRecorded = (blocks) => resolve(blocks.map((b) => ({ frame: b.frame, samples: Array.from(b.samples) })));
     acidbasePage.audio.record(false);

@@ -527,6 +527,8 @@ registerProcessor('acidbase-speaker', Speaker);
     };
   }
   page.audioRate = () => (audioCtx ? audioCtx.sampleRate : 0);
+  // The audio clock, in seconds: how far the output has played.
+  page.audioTime = () => (audioCtx ? audioCtx.currentTime : NaN);
   page.audioZeroMs = function () {
     if (page.audio.state !== 'on') return NaN;
     if (audioCtx.state !== 'running' && !Number.isNaN(zeroMs)) return zeroMs;  // paused: its clock stands still
