@@ -12,14 +12,15 @@ namespace {
 // typed appear where they do at the menu.
 constexpr std::string_view answerPrompt = "                    TYPE THE NUMBER OF YOUR ANSWER  ";
 
-// Texts start in column 4, as the lessons' explanations do, and keep one
-// column free on the right.
+// Texts start in column 4, as the lessons' explanations do, and end by
+// column 76.
 constexpr std::string_view indent = "   ";
 constexpr std::size_t textWidth = 76;
 
 std::string centred(std::string_view text)
 {
-    const std::size_t left = text.size() < 80 ? (80 - text.size()) / 2 : 0;
+    constexpr std::size_t width = Screen::columns;
+    const std::size_t left = text.size() < width ? (width - text.size()) / 2 : 0;
     return std::string(left, ' ') + std::string(text);
 }
 
