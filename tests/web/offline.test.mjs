@@ -95,7 +95,7 @@ test('a rebuilt site is announced above the picture, taken by its button between
   await page.keyboard.press('Enter');
   await untilKeyWait(page);
   // By keyboard: Alt+M leaves the picture for it first.
-  await page.locator('#picture').focus();
+  await page.locator('#keys-entry').focus();
   await page.keyboard.press('Alt+KeyM');
   assert.equal(await take.evaluate((b) => b === document.activeElement), true, 'the button is reached by keyboard');
   await page.keyboard.press('Enter');
@@ -105,7 +105,7 @@ test('a rebuilt site is announced above the picture, taken by its button between
   assert.ok((await screenText(page)).some((l) => l.includes('RESPIRATORY ACIDOSIS')));
 
   // Back at the menu, the new set takes over and the page starts again on it.
-  await page.locator('#picture').focus();
+  await page.locator('#keys-entry').focus();
   await page.keyboard.press('F10');
   await until(() => page.evaluate(() => caches.keys().then((k) => k.length === 1)));
   await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0 && !window.stillHere && navigator.serviceWorker.controller);

@@ -244,7 +244,7 @@ test('the self-test taken in the platform, from "Check yourself" to the score, t
   const { context, player, course, errors, calls, committed } = await launchCourse();
   await toMenuPrompt(player, course);
   await course.getByRole('button', { name: 'Check yourself' }).click();
-  await course.locator('#picture').focus();
+  await course.locator('#keys-entry').focus();
   const first = await answerEveryQuestion(player, 1, course);
   assert.equal(first.asked, 12);
   assert.ok(first.right < 10, `${first.right} right answering 1 to every question`);
@@ -252,7 +252,7 @@ test('the self-test taken in the platform, from "Check yourself" to the score, t
   assert.deepEqual([failed['cmi.core.score.raw'], failed['cmi.core.lesson_status'], failed['cmi.core.exit']], [String(Math.round((100 * first.right) / 12)), 'failed', 'suspend']);
   // Again, knowing the answers now.
   await course.getByRole('button', { name: 'Check yourself' }).click();
-  await course.locator('#picture').focus();
+  await course.locator('#keys-entry').focus();
   const second = await answerEveryQuestion(player, (i) => first.rightAnswers[i], course);
   assert.deepEqual([second.right, second.score], [12, 'You answered 12 of 12 questions right.']);
   const passed = await committed();
