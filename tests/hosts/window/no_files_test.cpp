@@ -66,11 +66,24 @@ std::string listed(const std::vector<std::string>& names)
     return out.empty() ? " nothing" : out;
 }
 
+// Another user can run the program where it is: every folder on its way
+// open to others (a build in a private folder is not).
+bool othersCanRun(const fs::path& program)
+{
+    struct stat s {};
+    for (fs::path p = program; !p.empty(); p = p.parent_path()) {
+        if (::stat(p.c_str(), &s) != 0 || (s.st_mode & S_IXOTH) == 0) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
+}
+
 class NoFiles : public testing::Test {
 protected:
     void SetUp() override
     {
         if (::geteuid() != 0) GTEST_SKIP() << "runs the program as another user: needs root";
+        if (!othersCanRun(ACIDBASE_BINARY)) GTEST_SKIP() << ACIDBASE_BINARY << " is in a folder closed to other users";
         ASSERT_TRUE(places_.ready());
     }
     EmptyPlaces places_;
