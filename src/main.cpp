@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     std::string noDisplay;
     const bool display = line.display != Display::Terminal && acidbase::window::windowDisplayAvailable(&noDisplay);
     if (line.display == Display::Window && !display) {
-        say("no display to open a window on (" + noDisplay + "); use --terminal");
+        say(noDisplay + "; use --terminal");
         return 2;
     }
     if (display) {

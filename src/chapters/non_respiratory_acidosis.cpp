@@ -1,5 +1,6 @@
 #include "chapters/chapters.hpp"
 #include "kit/banner.hpp"
+#include "kit/causes.hpp"
 #include "kit/diagram.hpp"
 #include "kit/pacing.hpp"
 
@@ -7,7 +8,7 @@ namespace acidbase {
 
 void nonRespiratoryAcidosisChapter(Tutorial& t)
 {
-    const DiagramCaptions& captions = captionsOf(Disturbance::NonRespiratoryAcidosis);
+    const LessonDiagrams& diagrams = diagramsOf(Disturbance::NonRespiratoryAcidosis);
 
     // Page 1, the mechanism (text screen): added H+ climbs into the equation.
     t.setMode(ScreenMode::Text);
@@ -38,14 +39,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
         t.sleepSeconds(1);
         t.locate(r, 70);
         t.printText("         ");
-        t.locate(15, 70);
-        t.printLine(hPlusBlock[0]);
-        t.locate(16, 70);
-        t.printLine(hPlusBlock[1]);
-        t.locate(17, 70);
-        t.printLine(hPlusBlock[2]);
-        t.locate(18, 70);
-        t.printLine(hPlusBlock[3]);
+        restoreHPlusBlock(t);
     }
     t.sleepSeconds(4);
     t.setColor(15);
@@ -69,17 +63,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     continuePrompt(t);
 
     // Page 2, the uncompensated diagram (graphics screen).
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.captionText = captions.uncompensated;
-    t.locate(2, 22);
-    t.printLine(t.captionText);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 7);
-    continuePrompt(t);
+    uncompensatedDiagramPage(t, diagrams);
 
     // Page 3, compensation (text screen): breathing blows off CO2.
     t.setMode(ScreenMode::Text);
@@ -128,50 +112,22 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
 
     // Page 4, the compensation diagram (graphics screen): page 2's line at
     // once, then the respiratory compensation traced from its far end.
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.locate(2, captions.compensationColumn);
-    t.setColor(captions.compensation[0].colour);
-    t.printText(captions.compensation[0].text);
-    t.setColor(captions.compensation[1].colour);
-    t.printText(captions.compensation[1].text);
-    t.setColor(captions.compensation[2].colour);
-    t.printLine(captions.compensation[2].text);
-    t.setColor(15);
-    redrawTrajectory(t, 8);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 9);
-    t.locate(captions.endCaptions[0].row, 40);
-    t.printLine(captions.endCaptions[0].text);
-    t.locate(captions.endCaptions[1].row, 40);
-    t.printLine(captions.endCaptions[1].text);
-    continuePrompt(t);
+    compensationDiagramPage(t, diagrams);
 
     // Page 5, the causes (text on the graphics screen page 4 left).
-    t.setColor(15, 1);
-    t.clear();
-    t.locate(5);
-    t.printLine(" Non-Respiratory Acidosis may be caused by any factor other than respiratory");
-    t.printLine(" that directly lowers pH.");
-    t.locate(10);
-    t.setColor(14);
-    t.sleepSeconds(4);
-    t.printLine("   Ingestion of acids (eg. aspirin overdose). ");
-    t.sleepSeconds(4);
-    t.printLine("");
-    t.printLine("       Metabolic production of excess acids");
-    t.printLine("       eg. lactic acidosis in severe exercise or hypoxia.");
-    // Exactly 80 characters: it fills row 14 and the newline goes one row on.
-    t.printLine("           diabetic acidosis (acetoacetic acid and hydroxybutyric acid buildup).");
-    t.sleepSeconds(4);
-    t.printLine("");
-    t.printLine("          Loss of bicarbonate by the body, as when duodenal contents are");
-    t.printLine("          lost. Bicarbonate loss is equivalent to H+ gain.");
-    t.sleepSeconds(4);
-    continuePrompt(t);
+    causesPage(t, {
+        .heading = {" Non-Respiratory Acidosis may be caused by any factor other than respiratory",
+                    " that directly lowers pH."},
+        .causes = {
+            {"   Ingestion of acids (eg. aspirin overdose). "},
+            {"       Metabolic production of excess acids",
+             "       eg. lactic acidosis in severe exercise or hypoxia.",
+             // Exactly 80 characters: it fills row 14 and the newline goes one row on.
+             "           diabetic acidosis (acetoacetic acid and hydroxybutyric acid buildup)."},
+            {"          Loss of bicarbonate by the body, as when duodenal contents are",
+             "          lost. Bicarbonate loss is equivalent to H+ gain."},
+        },
+    });
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[3] = completionMark;

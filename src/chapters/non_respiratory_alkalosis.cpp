@@ -1,5 +1,6 @@
 #include "chapters/chapters.hpp"
 #include "kit/banner.hpp"
+#include "kit/causes.hpp"
 #include "kit/diagram.hpp"
 #include "kit/pacing.hpp"
 
@@ -7,7 +8,7 @@ namespace acidbase {
 
 void nonRespiratoryAlkalosisChapter(Tutorial& t)
 {
-    const DiagramCaptions& captions = captionsOf(Disturbance::NonRespiratoryAlkalosis);
+    const LessonDiagrams& diagrams = diagramsOf(Disturbance::NonRespiratoryAlkalosis);
 
     // Page 1, the mechanism (text screen, no title): H+ drops away from the
     // equation.
@@ -35,14 +36,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
         t.sleepSeconds(1);
         t.locate(r, 70);
         t.printText("         ");
-        t.locate(15, 70);
-        t.printLine(hPlusBlock[0]);
-        t.locate(16, 70);
-        t.printLine(hPlusBlock[1]);
-        t.locate(17, 70);
-        t.printLine(hPlusBlock[2]);
-        t.locate(18, 70);
-        t.printLine(hPlusBlock[3]);
+        restoreHPlusBlock(t);
     }
     // The block-letter H+ is wiped and a small one left in its middle.
     t.locate(15, 70);
@@ -77,17 +71,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     continuePrompt(t);
 
     // Page 2, the uncompensated diagram (graphics screen).
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.captionText = captions.uncompensated;
-    t.locate(2, 22);
-    t.printLine(t.captionText);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 10);
-    continuePrompt(t);
+    uncompensatedDiagramPage(t, diagrams);
 
     // Page 3, compensation (text screen): reduced breathing retains CO2.
     t.setMode(ScreenMode::Text);
@@ -144,43 +128,18 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
 
     // Page 4, the compensation diagram (graphics screen): page 2's line at
     // once, then the respiratory compensation traced from its far end.
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.locate(2, captions.compensationColumn);
-    t.setColor(captions.compensation[0].colour);
-    t.printText(captions.compensation[0].text);
-    t.setColor(captions.compensation[1].colour);
-    t.printText(captions.compensation[1].text);
-    t.setColor(captions.compensation[2].colour);
-    t.printLine(captions.compensation[2].text);
-    redrawTrajectory(t, 11);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 12);
-    // The result labels, and the prompt after them, are light green.
-    t.setColor(10);
-    t.locate(captions.endCaptions[0].row, 40);
-    t.printLine(captions.endCaptions[0].text);
-    t.locate(captions.endCaptions[1].row, 40);
-    t.printLine(captions.endCaptions[1].text);
-    continuePrompt(t);
+    compensationDiagramPage(t, diagrams);
 
     // Page 5, the causes (text on the graphics screen page 4 left).
-    t.setColor(15, 1);
-    t.clear();
-    t.locate(5);
-    t.printLine(" Non-Respiratory Alkalosis may be caused by any factor other than respiratory");
-    t.printLine(" that directly raises pH (loss of acid or gain of alkali).");
-    t.locate(10);
-    t.setColor(14);
-    t.sleepSeconds(4);
-    t.printLine("   Vomiting... loss of HCl from stomach. ");
-    t.sleepSeconds(4);
-    t.printLine("");
-    t.printLine("       Excessive ingestion of bicarbonate or other antacids.");
-    continuePrompt(t);
+    causesPage(t, {
+        .heading = {" Non-Respiratory Alkalosis may be caused by any factor other than respiratory",
+                    " that directly raises pH (loss of acid or gain of alkali)."},
+        .causes = {
+            {"   Vomiting... loss of HCl from stomach. "},
+            {"       Excessive ingestion of bicarbonate or other antacids."},
+        },
+        .promptAtOnce = true,
+    });
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[4] = completionMark;

@@ -1,5 +1,6 @@
 #include "chapters/chapters.hpp"
 #include "kit/banner.hpp"
+#include "kit/causes.hpp"
 #include "kit/diagram.hpp"
 #include "kit/pacing.hpp"
 
@@ -7,7 +8,7 @@ namespace acidbase {
 
 void respiratoryAcidosisChapter(Tutorial& t)
 {
-    const DiagramCaptions& captions = captionsOf(Disturbance::RespiratoryAcidosis);
+    const LessonDiagrams& diagrams = diagramsOf(Disturbance::RespiratoryAcidosis);
 
     // Page 1, the mechanism (text screen): the CO2 climbs out of the equation.
     t.setMode(ScreenMode::Text);
@@ -95,17 +96,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     continuePrompt(t);
 
     // Page 3, the uncompensated diagram (graphics screen).
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.captionText = captions.uncompensated;
-    t.locate(2, 22);
-    t.printLine(t.captionText);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 1);
-    continuePrompt(t);
+    uncompensatedDiagramPage(t, diagrams);
 
     // Page 4, compensation (text screen): the kidney secretes more H+.
     t.setMode(ScreenMode::Text);
@@ -145,45 +136,17 @@ void respiratoryAcidosisChapter(Tutorial& t)
 
     // Page 5, the compensation diagram (graphics screen): the line of page 3
     // again at once, then the renal compensation traced from its far end.
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.locate(2, captions.compensationColumn);
-    t.setColor(captions.compensation[0].colour);
-    t.printText(captions.compensation[0].text);
-    t.setColor(captions.compensation[1].colour);
-    t.printText(captions.compensation[1].text);
-    t.setColor(captions.compensation[2].colour);
-    t.printLine(captions.compensation[2].text);
-    t.setColor(15);
-    redrawTrajectory(t, 2);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 3);
-    t.locate(captions.endCaptions[0].row, 40);
-    t.printLine(captions.endCaptions[0].text);
-    t.locate(captions.endCaptions[1].row, 40);
-    t.printLine(captions.endCaptions[1].text);
-    continuePrompt(t);
+    compensationDiagramPage(t, diagrams);
 
     // Page 6, the causes (text on the graphics screen page 5 left).
-    t.setColor(15, 1);
-    t.clear();
-    t.locate(5);
-    t.printLine("   Respiratory Acidosis may be caused by any factor impairing ventilation:");
-    t.locate(10);
-    t.setColor(14);
-    t.sleepSeconds(4);
-    t.printLine("   Bronchitis and emphysema ");
-    t.sleepSeconds(4);
-    t.printLine("");
-    t.printLine("       Airway obstrucion (foreign body, tumour, constriction as in asthma)");
-    t.sleepSeconds(4);
-    t.printLine("");
-    t.printLine("          Damage or depression to brainstem respiratory centre, eg morphine");
-    t.sleepSeconds(4);
-    continuePrompt(t);
+    causesPage(t, {
+        .heading = {"   Respiratory Acidosis may be caused by any factor impairing ventilation:"},
+        .causes = {
+            {"   Bronchitis and emphysema "},
+            {"       Airway obstrucion (foreign body, tumour, constriction as in asthma)"},
+            {"          Damage or depression to brainstem respiratory centre, eg morphine"},
+        },
+    });
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[1] = completionMark;

@@ -1,5 +1,6 @@
 #include "chapters/chapters.hpp"
 #include "kit/banner.hpp"
+#include "kit/causes.hpp"
 #include "kit/diagram.hpp"
 #include "kit/pacing.hpp"
 
@@ -7,7 +8,7 @@ namespace acidbase {
 
 void respiratoryAlkalosisChapter(Tutorial& t)
 {
-    const DiagramCaptions& captions = captionsOf(Disturbance::RespiratoryAlkalosis);
+    const LessonDiagrams& diagrams = diagramsOf(Disturbance::RespiratoryAlkalosis);
 
     // Page 1, the mechanism (text screen): the CO2 is wiped out of the equation.
     t.setMode(ScreenMode::Text);
@@ -90,17 +91,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     continuePrompt(t);
 
     // Page 3, the uncompensated diagram (graphics screen).
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.captionText = captions.uncompensated;
-    t.locate(2, 22);
-    t.printLine(t.captionText);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 4);
-    continuePrompt(t);
+    uncompensatedDiagramPage(t, diagrams);
 
     // Page 4, compensation (text screen): the kidney secretes less H+.
     t.setMode(ScreenMode::Text);
@@ -141,47 +132,19 @@ void respiratoryAlkalosisChapter(Tutorial& t)
 
     // Page 5, the compensation diagram (graphics screen): the line of page 3
     // again at once, then the renal compensation traced from its far end.
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
-    t.locate(2, captions.compensationColumn);
-    t.setColor(captions.compensation[0].colour);
-    t.printText(captions.compensation[0].text);
-    t.setColor(captions.compensation[1].colour);
-    t.printText(captions.compensation[1].text);
-    t.setColor(captions.compensation[2].colour);
-    t.printLine(captions.compensation[2].text);
-    t.setColor(15);
-    redrawTrajectory(t, 5);
-    t.pauseTenths = 3;
-    traceTrajectory(t, 6);
-    t.locate(captions.endCaptions[0].row, 40);
-    t.printLine(captions.endCaptions[0].text);
-    t.locate(captions.endCaptions[1].row, 40);
-    t.printLine(captions.endCaptions[1].text);
-    continuePrompt(t);
+    compensationDiagramPage(t, diagrams);
 
     // Page 6, the causes (text on the graphics screen page 5 left).
-    t.setColor(15, 1);
-    t.clear();
-    t.locate(5);
-    t.printLine("   Respiratory Alkalosis is associated with increased ventilation:");
-    t.locate(10);
-    t.setColor(14);
-    t.sleepSeconds(4);
-    t.printLine("   Fever and damage to the pontine brainstem area ");
-    t.sleepSeconds(4);
-    t.printLine("");
-    t.printLine("       Hysterical overbreathing");
-    t.sleepSeconds(4);
-    t.printLine("");
-    t.printLine("          Ascent to high altitudes (10,000 ft or more) where the low pO2 drives");
-    t.printLine("          respiration via hypoxic stimuli to the peripheral chemoreceptors.");
-    t.printLine("          This leads to normal arterial pO2 but pCO2 is reduced.");
-    t.sleepSeconds(4);
-    continuePrompt(t);
+    causesPage(t, {
+        .heading = {"   Respiratory Alkalosis is associated with increased ventilation:"},
+        .causes = {
+            {"   Fever and damage to the pontine brainstem area "},
+            {"       Hysterical overbreathing"},
+            {"          Ascent to high altitudes (10,000 ft or more) where the low pO2 drives",
+             "          respiration via hypoxic stimuli to the peripheral chemoreceptors.",
+             "          This leads to normal arterial pO2 but pCO2 is reduced."},
+        },
+    });
 
     // The chapter end: the mark, then back to the menu.
     t.completionMarks[2] = completionMark;

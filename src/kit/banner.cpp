@@ -13,4 +13,12 @@ void showEquationBanner(Tutorial& t)
     t.setColor(15);
 }
 
+void restoreHPlusBlock(Tutorial& t)
+{
+    for (int i = 0; i < 4; ++i) {
+        t.locate(15 + i, 70);
+        t.printLine(hPlusBlock[static_cast<std::size_t>(i)]);
+    }
+}
+
 } // namespace acidbase

@@ -31,5 +31,8 @@ inline constexpr std::array<std::string_view, 4> hPlusBlock = {
 };
 
 void showEquationBanner(Tutorial& t);
+// Puts the H+ block back in its place in the banner, rows 15 to 18 from
+// column 70, in the colour in force: a text that crosses it wipes it.
+void restoreHPlusBlock(Tutorial& t);
 
 } // namespace acidbase

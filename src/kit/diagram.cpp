@@ -118,6 +118,15 @@ void drawDiagramFrame(Tutorial& t)
     t.printLine("plasma pH");
 }
 
+void openDiagram(Tutorial& t)
+{
+    t.setMode(ScreenMode::Graphics);
+    t.setColor(15, 8);
+    t.clear();
+    drawScreenBorder(t);
+    drawDiagramFrame(t);
+}
+
 namespace {
 
 // Says what the line from the pen will do, and keeps its end for the summary.
@@ -146,6 +155,55 @@ void redrawTrajectory(Tutorial& t, int row)
     const Trajectory& line = trajectory(row);
     describeLine(t, row, false);
     for (int i = 1; i <= line.steps; ++i) t.drawFigure(line.stepString);
+}
+
+void drawUncompensatedDiagram(Tutorial& t, const LessonDiagrams& d, DiagramWords words)
+{
+    openDiagram(t);
+    if (words == DiagramWords::Written) {
+        t.captionText = d.uncompensated;
+        t.locate(2, 22);
+        t.printLine(t.captionText);
+    }
+    t.pauseTenths = 3;
+    traceTrajectory(t, d.uncompensatedLine);
+}
+
+void drawCompensationDiagram(Tutorial& t, const LessonDiagrams& d, DiagramWords words)
+{
+    openDiagram(t);
+    if (words == DiagramWords::Written) {
+        t.locate(2, d.compensationColumn);
+        t.setColor(d.compensation[0].colour);
+        t.printText(d.compensation[0].text);
+        t.setColor(d.compensation[1].colour);
+        t.printText(d.compensation[1].text);
+        t.setColor(d.compensation[2].colour);
+        t.printLine(d.compensation[2].text);
+        if (d.colourAfterCompensation) t.setColor(*d.colourAfterCompensation);
+    }
+    redrawTrajectory(t, d.redrawnLine);
+    t.pauseTenths = 3;
+    traceTrajectory(t, d.compensationLine);
+    if (words == DiagramWords::Written) {
+        if (d.endCaptionColour) t.setColor(*d.endCaptionColour);
+        for (const EndCaption& end : d.endCaptions) {
+            t.locate(end.row, 40);
+            t.printLine(end.text);
+        }
+    }
+}
+
+void uncompensatedDiagramPage(Tutorial& t, const LessonDiagrams& d)
+{
+    drawUncompensatedDiagram(t, d, DiagramWords::Written);
+    continuePrompt(t);
+}
+
+void compensationDiagramPage(Tutorial& t, const LessonDiagrams& d)
+{
+    drawCompensationDiagram(t, d, DiagramWords::Written);
+    continuePrompt(t);
 }
 
 } // namespace acidbase

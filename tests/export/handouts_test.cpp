@@ -172,7 +172,7 @@ TEST(Handouts, DiagramPagesAreDescribedByTheirCaptionsAndLabels)
     std::size_t diagrams = 0;
     for (std::size_t at = 0; (at = text.find(labels, at)) != std::string::npos; at += labels.size()) ++diagrams;
     EXPECT_EQ(diagrams, 8u) << "two diagram pages a lesson";
-    for (const DiagramCaptions& captions : diagramCaptions) {
+    for (const LessonDiagrams& captions : lessonDiagrams) {
         const std::string caption = "**pH/bicarbonate diagram:** " + std::string(captions.uncompensated) + "\n\n" + labels;
         EXPECT_NE(text.find(caption), std::string::npos) << captions.uncompensated;
         std::string compensation;

@@ -136,7 +136,7 @@ TEST(Diagram, GoldenPageWithItsFirstTrajectory)
 {
     test::Run r;
     openDiagramPage(r.t);
-    r.t.captionText = captionsOf(Disturbance::RespiratoryAcidosis).uncompensated;
+    r.t.captionText = diagramsOf(Disturbance::RespiratoryAcidosis).uncompensated;
     r.t.locate(2, 22);
     r.t.printLine(r.t.captionText);
     traceTrajectory(r.t, 1);
@@ -148,7 +148,7 @@ TEST(Diagram, GoldenPageWithItsFirstTrajectory)
 
 TEST(Diagram, CaptionsFitTheirRows)
 {
-    for (const DiagramCaptions& c : diagramCaptions) {
+    for (const LessonDiagrams& c : lessonDiagrams) {
         EXPECT_LE(22 + c.uncompensated.size() - 1, 80u);
         std::size_t width = 0;
         for (const CaptionPiece& p : c.compensation) width += p.text.size();
@@ -205,6 +205,53 @@ TEST(Diagram, EveryLineDescribedByItsDirection)
         EXPECT_NE(s.find(std::string("; ") + c.tones + " tones."), std::string::npos) << c.row << ": " << s;
     }
     EXPECT_EQ(describeTrajectory(2, 320, 175, false).find("tones"), std::string::npos);
+}
+
+// A question about a lesson's diagram shows the lesson's own picture: the
+// same pixels and tones, only the page's caption and end captions left out.
+TEST(Diagram, PicturesWithoutTheirWordsAreTheLessonsPicturesLessTheWords)
+{
+    using Draw = void (*)(Tutorial&, const LessonDiagrams&, DiagramWords);
+    for (const LessonDiagrams& d : lessonDiagrams)
+        for (Draw draw : {Draw(drawUncompensatedDiagram), Draw(drawCompensationDiagram)}) {
+            const bool compensation = draw == Draw(drawCompensationDiagram);
+            // Where the page's own words stand, as cells.
+            std::set<std::pair<int, int>> words;
+            auto span = [&](int row, int column, std::size_t length) {
+                for (std::size_t i = 0; i < length; ++i) words.insert({row, column + static_cast<int>(i)});
+            };
+            if (compensation) {
+                std::size_t length = 0;
+                for (const CaptionPiece& p : d.compensation) length += p.text.size();
+                span(2, d.compensationColumn, length);
+                for (const EndCaption& e : d.endCaptions) span(e.row, 40, e.text.size());
+            } else {
+                span(2, 22, d.uncompensated.size());
+            }
+
+            test::Run withWords, left;
+            draw(withWords.t, d, DiagramWords::Written);
+            draw(left.t, d, DiagramWords::Left);
+            const Screen &w = withWords.t.screen(), &l = left.t.screen();
+            ASSERT_EQ(l.mode(), ScreenMode::Graphics);
+            const std::string page = std::string(d.uncompensated) + (compensation ? ", compensation" : "");
+            int written = 0, leftInWords = 0;
+            for (int y = 0; y < Screen::height; ++y)
+                for (int x = 0; x < Screen::width; ++x) {
+                    if (words.count({y / Screen::cellHeight + 1, x / Screen::cellWidth + 1}) != 0) {
+                        leftInWords += l.pixel(x, y) != 0;
+                        written += w.pixel(x, y) != 0;
+                    } else {
+                        ASSERT_EQ(l.pixel(x, y), w.pixel(x, y)) << page << " at " << x << "," << y;
+                    }
+                }
+            EXPECT_EQ(leftInWords, 0) << page << ": pixels set where its words stand";
+            EXPECT_GT(written, 0) << page << ": the words were drawn where they are looked for";
+            EXPECT_EQ(l.palette(), w.palette());
+            EXPECT_EQ(left.t.speaker().log(), withWords.t.speaker().log());
+            EXPECT_EQ(left.host.now(), withWords.host.now());
+            EXPECT_TRUE(left.t.captionText.empty()) << "the lesson's caption is its page's";
+        }
 }
 
 } // namespace

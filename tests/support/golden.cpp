@@ -31,11 +31,17 @@ std::string pixelRuns(const Screen& s)
     return out.str();
 }
 
+bool updatingGolden()
+{
+    const char* update = std::getenv("ACIDBASE_UPDATE_GOLDEN");
+    return update && std::string(update) == "1";
+}
+
 GoldenResult compareGolden(const Screen& screen, const std::string& name)
 {
     const std::filesystem::path golden = std::filesystem::path(ACIDBASE_TESTS_DIR) / "golden" / (name + ".runs");
     const std::string actual = pixelRuns(screen);
-    if (const char* update = std::getenv("ACIDBASE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    if (updatingGolden()) {
         std::filesystem::create_directories(golden.parent_path());
         std::ofstream(golden) << actual;
         return {true, "golden written: " + golden.string()};

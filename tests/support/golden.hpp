@@ -13,6 +13,9 @@ std::string pixelRuns(const Screen& screen);
 // differ, writes the actual runs and a viewable <name>.actual.ppm to the
 // working directory and returns their paths in the message. With
 // ACIDBASE_UPDATE_GOLDEN=1 in the environment it writes the golden file.
+// ACIDBASE_UPDATE_GOLDEN=1: golden files are being rewritten on purpose.
+bool updatingGolden();
+
 struct GoldenResult {
     bool same;
     std::string message;

@@ -10,11 +10,7 @@ namespace acidbase::test {
 // with the rests of the lessons' traced diagram pages.
 inline void openDiagramPage(Tutorial& t)
 {
-    t.setMode(ScreenMode::Graphics);
-    t.setColor(15, 8);
-    t.clear();
-    drawScreenBorder(t);
-    drawDiagramFrame(t);
+    openDiagram(t);
     t.pauseTenths = 3;
 }
 

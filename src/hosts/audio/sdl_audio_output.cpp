@@ -1,11 +1,11 @@
 #include "hosts/audio/sdl_audio_output.hpp"
 
 #include "hosts/audio/quiet_stderr.hpp"
-
-#include <SDL.h>
+#include "hosts/audio/sdl_library.hpp"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace acidbase::audio {
 namespace {
@@ -35,21 +35,24 @@ SDL_AudioDeviceID openDevice(SDL_AudioSpec want, SDL_AudioSpec* have, bool notic
     want.channels = 1;
     want.samples = 512;
     SDL_AudioDeviceID device = 0;
-    {
+    std::string why;
+    const sdl::Library* sdl = sdl::load(&why);
+    if (sdl != nullptr) {
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            device = SDL_OpenAudioDevice(nullptr, 0, &want, have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-            if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            device = sdl->OpenAudioDevice(nullptr, 0, &want, have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+            if (device == 0) sdl->QuitSubSystem(SDL_INIT_AUDIO);
         }
+        if (device == 0) why = sdl::error();
     }
-    if (device == 0 && notice) std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", SDL_GetError());
+    if (device == 0 && notice) std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", why.c_str());
     return device;
 }
 
 void closeDevice(SDL_AudioDeviceID device)
 {
-    SDL_CloseAudioDevice(device);  // waits for the device thread
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::api().CloseAudioDevice(device);  // waits for the device thread
+    sdl::api().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 } // namespace
@@ -89,7 +92,7 @@ bool SdlAudioOutput::open(Nanos now, bool notice)
     }
     nextLook_ = Nanos::min();
     // SDL's audio stays initialised between sounds, so reopening is quick.
-    if (!held_) held_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!held_) held_ = sdl::api().InitSubSystem(SDL_INIT_AUDIO) == 0;
     // The device thread does not call back until the device is unpaused.
     clock_ = SampleClock{have.freq, Nanos{0}};
     // Rendering this far behind the clock, the device thread always finds
@@ -100,7 +103,7 @@ bool SdlAudioOutput::open(Nanos now, bool notice)
     nextSample_ = 0;
     device_ = device;
     openedAt_ = now;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl::api().PauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -138,7 +141,7 @@ void SdlAudioOutput::stop()
 {
     if (!started()) return;
     close();
-    if (held_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (held_) sdl::api().QuitSubSystem(SDL_INIT_AUDIO);
     held_ = false;
     speaker_ = nullptr;
 }

@@ -21,6 +21,7 @@
 
 #include "console/screen.hpp"
 #include "hosts/audio/quiet_stderr.hpp"
+#include "hosts/audio/sdl_library.hpp"
 #include "hosts/audio/speaker_samples.hpp"
 #include "hosts/picture/blink.hpp"
 #include "hosts/window/run_in_window.hpp"
@@ -55,12 +56,14 @@ std::string noAnswer()
     return "DISPLAY is not set";
 }
 
+std::string noDisplay(const std::string& why) { return "no display to open a window on (" + why + ")"; }
+
 // With SDL's video up: why its driver shows nothing, if so. Where no window
 // system answers, SDL falls back to drawing off screen; that is no display.
 std::optional<std::string> notADisplay()
 {
     if (setting("SDL_VIDEODRIVER")) return std::nullopt;  // the user's choice
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl::api().GetCurrentVideoDriver();
     const std::string_view name = driver != nullptr ? driver : "";
     if (name == "x11" || name == "wayland") return std::nullopt;
     return noAnswer();
@@ -84,10 +87,10 @@ bool initVideo()
 {
     [[maybe_unused]] const audio::QuietStderr quiet;
     for (int attempt = 1;; ++attempt) {
-        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        const bool up = sdl::api().InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (up && !notADisplay()) return true;
         if (attempt == 10 || !localServerListens()) return up;
-        if (up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (up) sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
         std::this_thread::sleep_for(20ms);
     }
 }
@@ -156,27 +159,27 @@ private:
     // sets the renderer up, is not counted. -1 when there is no renderer.
     static std::int64_t measure(bool squarePixels)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+        if (sdl::api().InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
         SDL_Rect usable{0, 0, 1024, 768};
-        SDL_GetDisplayUsableBounds(0, &usable);
+        sdl::api().GetDisplayUsableBounds(0, &usable);
         const Size size = defaultWindowSize(usable.w, usable.h, squarePixels);
-        SDL_Window* window = SDL_CreateWindow("", 0, 0, size.w, size.h, SDL_WINDOW_HIDDEN);
-        SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        SDL_Window* window = sdl::api().CreateWindow("", 0, 0, size.w, size.h, SDL_WINDOW_HIDDEN);
+        SDL_Renderer* renderer = window != nullptr ? sdl::api().CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
         SDL_Texture* texture =
-            renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight) : nullptr;
+            renderer != nullptr ? sdl::api().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight) : nullptr;
         if (texture == nullptr) return -1;
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        sdl::api().SetTextureScaleMode(texture, SDL_ScaleModeLinear);
         const std::vector<std::uint32_t> picture(picturePixels, 0xFF0000AAu);
         Nanos spent{0};
         for (int i = 0; i < 3; ++i) {
             const Nanos before = processorTime();
-            SDL_UpdateTexture(texture, nullptr, picture.data(), pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
+            sdl::api().UpdateTexture(texture, nullptr, picture.data(), pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+            sdl::api().RenderClear(renderer);
+            sdl::api().RenderCopy(renderer, texture, nullptr, nullptr);
+            sdl::api().RenderPresent(renderer);
             std::uint32_t pixel = 0;
             const SDL_Rect one{0, 0, 1, 1};
-            SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);  // waits for the drawing
+            sdl::api().RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);  // waits for the drawing
             if (i > 0) spent += processorTime() - before;
         }
         return (spent / 2).count();
@@ -193,16 +196,19 @@ bool windowDisplayAvailable(std::string* why)
 {
     std::string reason;
     bool available = false;
+    std::string noLibrary;
     // Without a desktop SDL would try the bare console's framebuffer.
     if (!setting("DISPLAY") && !setting("WAYLAND_DISPLAY") && !setting("SDL_VIDEODRIVER")) {
-        reason = "DISPLAY is not set";
+        reason = noDisplay("DISPLAY is not set");
+    } else if (sdl::load(&noLibrary) == nullptr) {
+        reason = "cannot open a window (" + noLibrary + ")";
     } else if (!initVideo()) {
-        reason = setting("SDL_VIDEODRIVER") ? SDL_GetError() : noAnswer();
+        reason = noDisplay(setting("SDL_VIDEODRIVER") ? sdl::error() : noAnswer());
     } else {
         const auto refusal = notADisplay();
         available = !refusal;
-        if (refusal) reason = *refusal;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (refusal) reason = noDisplay(*refusal);
+        sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (why != nullptr) *why = reason;
     return available;
@@ -223,24 +229,26 @@ int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& o
 WindowHost::WindowHost(const WindowOptions& options, bool sound)
     : options_(options), start_(std::chrono::steady_clock::now()), pixels_(picturePixels, 0xFF000000u), drawn_(picturePixels)
 {
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    std::string noLibrary;
+    if (sdl::load(&noLibrary) == nullptr) throw WindowError("cannot open a window (" + noLibrary + ")");
+    sdl::api().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Mesa's OpenGL on the processor (no graphics card, as in a virtual
     // machine or under Wayland without one) wakes a thread a core for each
     // draw: a blinking cursor cost 500 wake-ups a second. One thread draws
     // these frames well. Unless the user says otherwise.
     setenv("LP_NUM_THREADS", "0", 0);
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl::api().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A renderer the user names is used as named; "software" means drawing
     // on the processor, which the window's own pixels do best. Else the
     // renderer only where its frames cost the processor little.
-    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const char* named = sdl::api().GetHint(SDL_HINT_RENDER_DRIVER);
     const bool software = named != nullptr && std::string_view(named) == "software";
     bool useRenderer = named != nullptr && *named != '\0' && !software;
     // Measured once a process, and only before its display connection is
     // open: a child would share it.
     static std::optional<bool> rendererCheap;
     std::optional<RendererProbe> probe;
-    if (!useRenderer && !software && !rendererCheap && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (!useRenderer && !software && !rendererCheap && sdl::api().WasInit(SDL_INIT_VIDEO) == 0) {
         probe.emplace(options_.squarePixels);
         rendererCheap = probe->cost() && *probe->cost() <= processorFrameLimit;
     }
@@ -248,14 +256,13 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
     x11_ = std::make_unique<X11Guard>();
     const bool videoUp = initVideo();
     if (probe) probe->release();
-    if (!videoUp)
-        throw WindowError("no display to open a window on (" + (setting("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : noAnswer()) + ")");
+    if (!videoUp) throw WindowError(noDisplay(setting("SDL_VIDEODRIVER") ? sdl::error() : noAnswer()));
     if (const auto refusal = notADisplay()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw WindowError("no display to open a window on (" + *refusal + ")");
+        sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
+        throw WindowError(noDisplay(*refusal));
     }
     SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
+    if (sdl::api().GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
     try {
         openWindow(defaultWindowSize(usable.w, usable.h, options_.squarePixels));
         chooseDrawing(useRenderer);
@@ -263,27 +270,16 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
         release();
         throw;
     }
-    SDL_SetWindowMinimumSize(window_, pictureWidth / 2, options_.squarePixels ? pictureHeight / 2 : pictureWidth * 3 / 8);
+    sdl::api().SetWindowMinimumSize(window_, pictureWidth / 2, options_.squarePixels ? pictureHeight / 2 : pictureWidth * 3 / 8);
     updateFrameInterval();
     setWindowIcon(window_);
-    SDL_ShowWindow(window_);
-    SDL_StartTextInput();
+    sdl::api().ShowWindow(window_);
+    sdl::api().StartTextInput();
     if (sound) audio_ = std::make_unique<audio::SdlAudioOutput>();
     watchDisplay();
 }
 
 WindowHost::~WindowHost() { release(); }
-
-namespace {
-
-// SDL's last error, or that it gave none.
-std::string sdlError()
-{
-    const char* e = SDL_GetError();
-    return e != nullptr && *e != '\0' ? e : "no reason given";
-}
-
-} // namespace
 
 void WindowHost::chooseDrawing(bool useRenderer)
 {
@@ -291,17 +287,17 @@ void WindowHost::chooseDrawing(bool useRenderer)
     if (!useRenderer) {
         // Straight into the window's pixels, and not through OpenGL either:
         // on X by Xlib, a strip at a time, else through SDL's window surface.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl::api().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (watchDisplay() && x11_->paints()) return;
-        SDL_ClearError();
-        if (SDL_GetWindowSurface(window_) != nullptr) return;
+        sdl::api().ClearError();
+        if (sdl::api().GetWindowSurface(window_) != nullptr) return;
         // Some drivers have no pixels of a window's own (Wayland's, in SDL
         // 2.26): the renderer then, whatever its frames cost.
-        tried = "its own pixels: " + sdlError() + "; ";
+        tried = "its own pixels: " + sdl::error() + "; ";
     }
-    SDL_ClearError();
+    sdl::api().ClearError();
     if (createRenderer()) return;
-    throw WindowError("cannot draw in the window (" + tried + "SDL's renderer: " + sdlError() + ")");
+    throw WindowError("cannot draw in the window (" + tried + "SDL's renderer: " + sdl::error() + ")");
 }
 
 void WindowHost::openWindow(Size size)
@@ -309,26 +305,26 @@ void WindowHost::openWindow(Size size)
     // Shown once the way to draw in it is chosen; a renderer that wants
     // OpenGL makes it so itself.
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
-    if (window_ == nullptr) throw WindowError(std::string("cannot open a window (") + SDL_GetError() + ")");
+    window_ = sdl::api().CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    if (window_ == nullptr) throw WindowError(std::string("cannot open a window (") + sdl::api().GetError() + ")");
 }
 
 bool WindowHost::createRenderer()
 {
     // No vertical sync: presenting is paced here, and must never block the
     // script for a frame.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = sdl::api().CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = sdl::api().CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) return false;
-    targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+    targets_ = sdl::api().RenderTargetSupported(renderer_) == SDL_TRUE;
     return createTextures();
 }
 
 void WindowHost::releaseDrawing()
 {
-    if (zoomed_ != nullptr) SDL_DestroyTexture(zoomed_);
-    if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (zoomed_ != nullptr) sdl::api().DestroyTexture(zoomed_);
+    if (screenTexture_ != nullptr) sdl::api().DestroyTexture(screenTexture_);
+    if (renderer_ != nullptr) sdl::api().DestroyRenderer(renderer_);
     zoomed_ = screenTexture_ = nullptr;
     renderer_ = nullptr;
 }
@@ -339,11 +335,11 @@ void WindowHost::release()
     releaseDrawing();
     if (x11_) x11_->stopPainting();
     if (window_ != nullptr) {
-        SDL_StopTextInput();
-        SDL_DestroyWindow(window_);
+        sdl::api().StopTextInput();
+        sdl::api().DestroyWindow(window_);
     }
     window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
     // Only now: a window already gone from the server is refused up to the
     // display's closing.
     x11_.reset();
@@ -351,13 +347,13 @@ void WindowHost::release()
 
 bool WindowHost::createTextures()
 {
-    if (zoomed_ != nullptr) SDL_DestroyTexture(zoomed_);
-    if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
+    if (zoomed_ != nullptr) sdl::api().DestroyTexture(zoomed_);
+    if (screenTexture_ != nullptr) sdl::api().DestroyTexture(screenTexture_);
     zoomed_ = nullptr;
     zoom_ = {0, 0};
-    screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight);
+    screenTexture_ = sdl::api().CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight);
     if (screenTexture_ == nullptr) return false;
-    SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
+    sdl::api().SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
     pictureShown_ = false;
     displayHolds_ = false;
     return true;
@@ -366,9 +362,9 @@ bool WindowHost::createTextures()
 void WindowHost::updateFrameInterval()
 {
     SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
+    const int display = sdl::api().GetWindowDisplayIndex(window_);
     int rate = 60;
-    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) rate = std::clamp(mode.refresh_rate, 24, 360);
+    if (display >= 0 && sdl::api().GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) rate = std::clamp(mode.refresh_rate, 24, 360);
     frameInterval_ = Nanos(1'000'000'000 / rate);
 }
 
@@ -399,7 +395,7 @@ Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_-
 void WindowHost::fail(const std::string& why)
 {
     if (closed_) return;
-    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), sdlError().c_str());
+    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), sdl::error().c_str());
     closed_ = true;
     exitStatus_ = 1;
 }
@@ -447,7 +443,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
         SDL_Event event;
         int got = 0;
         if (wake == forever) {
-            got = SDL_WaitEvent(&event);
+            got = sdl::api().WaitEvent(&event);
         } else {
             // SDL waits in whole milliseconds: down to the last one, then
             // the rest exactly, so that no wait ends late (the scripts'
@@ -455,7 +451,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
             const Nanos remaining = std::min<Nanos>(wake - t, std::chrono::hours(24));
             const auto ms = std::min<std::int64_t>(remaining / 1ms, INT_MAX);
             if (ms >= 1)
-                got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+                got = sdl::api().WaitEventTimeout(&event, static_cast<int>(ms));
             else
                 std::this_thread::sleep_for(remaining);
         }
@@ -467,7 +463,7 @@ HostStatus WindowHost::waitUntil(Nanos deadline)
 void WindowHost::pumpEvents()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    while (sdl::api().PollEvent(&event)) handle(event);
     if (x11_)
         if (const auto why = x11_->gone()) displayGone(*why);
 }
@@ -495,7 +491,7 @@ void WindowHost::handle(const SDL_Event& event)
         closed_ = true;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.windowID != SDL_GetWindowID(window_)) break;
+        if (event.window.windowID != sdl::api().GetWindowID(window_)) break;
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateFrameInterval(); windowChanged(); break;
@@ -547,27 +543,27 @@ void WindowHost::toggleFullScreen()
     // kiosk, the window itself is made to cover its display, without
     // borders, and put back as it was.
     if (!x11_ || x11_->windowManaged()) {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        const bool full = (sdl::api().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        sdl::api().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
     if (unmanagedRestore_) {
         const SDL_Rect r = *unmanagedRestore_;
         unmanagedRestore_.reset();
-        SDL_SetWindowBordered(window_, SDL_TRUE);
-        SDL_SetWindowSize(window_, r.w, r.h);
-        SDL_SetWindowPosition(window_, r.x, r.y);
+        sdl::api().SetWindowBordered(window_, SDL_TRUE);
+        sdl::api().SetWindowSize(window_, r.w, r.h);
+        sdl::api().SetWindowPosition(window_, r.x, r.y);
         return;
     }
     SDL_Rect was{}, display{};
-    SDL_GetWindowPosition(window_, &was.x, &was.y);
-    SDL_GetWindowSize(window_, &was.w, &was.h);
-    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+    sdl::api().GetWindowPosition(window_, &was.x, &was.y);
+    sdl::api().GetWindowSize(window_, &was.w, &was.h);
+    if (sdl::api().GetDisplayBounds(std::max(0, sdl::api().GetWindowDisplayIndex(window_)), &display) != 0) return;
     unmanagedRestore_ = was;
-    SDL_SetWindowBordered(window_, SDL_FALSE);
-    SDL_SetWindowPosition(window_, display.x, display.y);
-    SDL_SetWindowSize(window_, display.w, display.h);
-    SDL_RaiseWindow(window_);
+    sdl::api().SetWindowBordered(window_, SDL_FALSE);
+    sdl::api().SetWindowPosition(window_, display.x, display.y);
+    sdl::api().SetWindowSize(window_, display.w, display.h);
+    sdl::api().RaiseWindow(window_);
 }
 
 void WindowHost::windowChanged()
@@ -606,7 +602,7 @@ void WindowHost::render(Nanos t)
     const bool whole = renderer_ != nullptr || changed == wholePicture || windowStale_ || !frameWhole_;
     if (renderer_ != nullptr) {
         composeRenderer(changed);
-        SDL_RenderPresent(renderer_);
+        sdl::api().RenderPresent(renderer_);
     } else {
         composeSurface(changed);
     }
@@ -639,7 +635,7 @@ std::string WindowHost::rendererName() const
 {
     if (renderer_ == nullptr) return "surface";
     SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
+    return sdl::api().GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
 Size WindowHost::outputSize() const
@@ -651,9 +647,9 @@ Size WindowHost::outputSize() const
         if (size.w > 0) return size;
     }
     if (renderer_ != nullptr)
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        sdl::api().GetRendererOutputSize(renderer_, &w, &h);
     else
-        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        sdl::api().GetWindowSizeInPixels(window_, &w, &h);
     return {w, h};
 }
 
@@ -663,7 +659,7 @@ void WindowHost::composeRenderer(const Box& changed)
     if (changed.w > 0) {
         const SDL_Rect rect{changed.x, changed.y, changed.w, changed.h};
         const std::uint32_t* from = pixels_.data() + static_cast<std::size_t>(changed.y) * pictureWidth + static_cast<std::size_t>(changed.x);
-        SDL_UpdateTexture(screenTexture_, &rect, from, pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
+        sdl::api().UpdateTexture(screenTexture_, &rect, from, pictureWidth * static_cast<int>(sizeof(std::uint32_t)));
         zoomedStale_ = unite(zoomedStale_, changed);
         picturePixelsDrawn_ += static_cast<std::uint64_t>(changed.w) * static_cast<std::uint64_t>(changed.h);
     }
@@ -674,33 +670,33 @@ void WindowHost::composeRenderer(const Box& changed)
         // Sharp edges at 4:3: enlarge by whole pixels with nearest
         // filtering, then smooth the last fraction of a pixel.
         SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer_, &info);
+        sdl::api().GetRendererInfo(renderer_, &info);
         Zoom zoom = preScale(box_);
         if (info.max_texture_width > 0) zoom.x = std::clamp(zoom.x, 1, info.max_texture_width / pictureWidth);
         if (info.max_texture_height > 0) zoom.y = std::clamp(zoom.y, 1, info.max_texture_height / pictureHeight);
         if (zoomed_ == nullptr || !(zoom == zoom_)) {
-            if (zoomed_ != nullptr) SDL_DestroyTexture(zoomed_);
-            zoomed_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pictureWidth * zoom.x, pictureHeight * zoom.y);
-            if (zoomed_ != nullptr) SDL_SetTextureScaleMode(zoomed_, SDL_ScaleModeLinear);
+            if (zoomed_ != nullptr) sdl::api().DestroyTexture(zoomed_);
+            zoomed_ = sdl::api().CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pictureWidth * zoom.x, pictureHeight * zoom.y);
+            if (zoomed_ != nullptr) sdl::api().SetTextureScaleMode(zoomed_, SDL_ScaleModeLinear);
             zoom_ = zoom;
             zoomedStale_ = wholePicture;
         }
         if (zoomed_ != nullptr) {
-            if (zoomedStale_.w > 0 && SDL_SetRenderTarget(renderer_, zoomed_) == 0) {
+            if (zoomedStale_.w > 0 && sdl::api().SetRenderTarget(renderer_, zoomed_) == 0) {
                 const Box& b = zoomedStale_;
                 const SDL_Rect from{b.x, b.y, b.w, b.h};
                 const SDL_Rect to{b.x * zoom_.x, b.y * zoom_.y, b.w * zoom_.x, b.h * zoom_.y};
-                SDL_RenderCopy(renderer_, screenTexture_, &from, &to);
-                SDL_SetRenderTarget(renderer_, nullptr);
+                sdl::api().RenderCopy(renderer_, screenTexture_, &from, &to);
+                sdl::api().SetRenderTarget(renderer_, nullptr);
                 zoomedStale_ = {0, 0, 0, 0};
             }
             source = zoomed_;
         }
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    sdl::api().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl::api().RenderClear(renderer_);
     const SDL_Rect destination{box_.x, box_.y, box_.w, box_.h};
-    SDL_RenderCopy(renderer_, source, nullptr, &destination);
+    sdl::api().RenderCopy(renderer_, source, nullptr, &destination);
     // A renderer draws and sends the whole output every frame.
     outputPixelsSent_ += static_cast<std::uint64_t>(out.w) * static_cast<std::uint64_t>(out.h);
 }
@@ -735,7 +731,7 @@ void WindowHost::composeSurface(const Box& changed)
         composeX11(changed);
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = sdl::api().GetWindowSurface(window_);
     if (surface == nullptr) {
         fail("the window can no longer be drawn");
         return;
@@ -756,7 +752,7 @@ void WindowHost::composeSurface(const Box& changed)
         drawnPixels_ = surface->pixels;
     }
     box_ = scale_.box();
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    if (SDL_MUSTLOCK(surface) && sdl::api().LockSurface(surface) != 0) {
         fail("the window can no longer be drawn");
         return;
     }
@@ -780,12 +776,12 @@ void WindowHost::composeSurface(const Box& changed)
         const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(out.w) + static_cast<std::size_t>(send.x);
         auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(send.y) * static_cast<std::size_t>(surface->pitch) +
                    static_cast<std::size_t>(send.x) * bytesPerPixel;
-        SDL_ConvertPixels(send.w, send.h, SDL_PIXELFORMAT_ARGB8888, from, out.w * static_cast<int>(sizeof(std::uint32_t)), format, to, surface->pitch);
+        sdl::api().ConvertPixels(send.w, send.h, SDL_PIXELFORMAT_ARGB8888, from, out.w * static_cast<int>(sizeof(std::uint32_t)), format, to, surface->pitch);
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (SDL_MUSTLOCK(surface)) sdl::api().UnlockSurface(surface);
     if (send.w <= 0 || send.h <= 0) return;
     const SDL_Rect rect{send.x, send.y, send.w, send.h};
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    sdl::api().UpdateWindowSurfaceRects(window_, &rect, 1);
     outputPixelsSent_ += static_cast<std::uint64_t>(send.w) * static_cast<std::uint64_t>(send.h);
 }
 
@@ -796,20 +792,20 @@ std::vector<std::uint32_t> WindowHost::readBack(BlinkPhase phase)
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
     if (renderer_ != nullptr) {
         composeRenderer(changed);
-        SDL_RenderPresent(renderer_);  // the buffer takes a new window size here
+        sdl::api().RenderPresent(renderer_);  // the buffer takes a new window size here
         composeRenderer({0, 0, 0, 0});
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), out.w * static_cast<int>(sizeof(std::uint32_t)));
+        sdl::api().RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), out.w * static_cast<int>(sizeof(std::uint32_t)));
     } else {
         // What the window's pixels hold, read back through their format.
         windowStale_ = true;
         composeSurface(changed);
         // Drawn by Xlib, what was sent (the server gives back only what is on
         // its screen); else what the window's pixels hold.
-        SDL_Surface* surface = x11_ && x11_->painting() ? nullptr : SDL_GetWindowSurface(window_);
+        SDL_Surface* surface = x11_ && x11_->painting() ? nullptr : sdl::api().GetWindowSurface(window_);
         if (x11_ && x11_->painting() && scale_.output() == out)
             scale_.render(pixels_, {0, 0, out.w, out.h}, pixels, static_cast<std::size_t>(out.w));
         else if (surface != nullptr && surface->w == out.w && surface->h == out.h)
-            SDL_ConvertPixels(out.w, out.h, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+            sdl::api().ConvertPixels(out.w, out.h, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                               out.w * static_cast<int>(sizeof(std::uint32_t)));
     }
     for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // a window has no transparency

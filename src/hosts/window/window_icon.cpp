@@ -1,5 +1,7 @@
 #include "hosts/window/window_icon.hpp"
 
+#include "hosts/audio/sdl_library.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,11 +32,11 @@ void setWindowIcon([[maybe_unused]] SDL_Window* window)
         png_image_free(&image);
         return;
     }
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
+    SDL_Surface* icon = sdl::api().CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
                                                            static_cast<int>(image.width * sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
     if (icon == nullptr) return;
-    SDL_SetWindowIcon(window, icon);
-    SDL_FreeSurface(icon);
+    sdl::api().SetWindowIcon(window, icon);
+    sdl::api().FreeSurface(icon);
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "hosts/window/x11_display.hpp"
 
+#include "hosts/audio/sdl_library.hpp"
+
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
@@ -110,7 +112,7 @@ X11Guard::X11Guard()
 X11Guard::~X11Guard()
 {
     if (library_ == nullptr) return;
-    if (xwindow_ != 0) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    if (xwindow_ != 0) sdl::api().EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     xlib.setErrorHandler(previousErrorHandler);
     xlib.setIOErrorHandler(previousIOErrorHandler);
     lastWords = nullptr;
@@ -122,11 +124,11 @@ X11Guard::~X11Guard()
 bool X11Guard::watch(SDL_Window* window, std::function<void()> words)
 {
     if (library_ == nullptr) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl::api().GetCurrentVideoDriver();
     if (driver == nullptr || std::string_view(driver) != "x11") return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    if (sdl::api().GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
     if (info.info.x11.window != xwindow_) {
         // A window made again (as for OpenGL): the painter is made again too.
         dropPainter();
@@ -137,7 +139,7 @@ bool X11Guard::watch(SDL_Window* window, std::function<void()> words)
     lastWords = std::move(words);
     // X's own events, to see the window destroyed, and covered: SDL does
     // not ask for the latter.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    sdl::api().EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     XWindowAttributes attributes{};
     auto* display = static_cast<Display*>(display_);
     if (xlib.getWindowAttributes(display, xwindow_, &attributes) != 0)
