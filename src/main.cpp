@@ -1,12 +1,16 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include "console/message.hpp"
 #include "export/handouts.hpp"
 #include "hosts/terminal/terminal_host.hpp"
 #include "shell/command_line.hpp"
@@ -18,23 +22,25 @@
 
 namespace {
 
-// One line on stderr, its names shown escaped.
-void say(std::string_view message, std::string_view after = "")
-{
-    std::fprintf(stderr, "acidbase: %s%.*s\n", acidbase::oneLine(message).c_str(), static_cast<int>(after.size()), after.data());
-}
-
-// Writes what --help or --version shows; a standard output that cannot take
-// it is a failure, said on stderr.
+// Writes what --help or --version shows. Into a pipe that nobody reads the
+// program ends by SIGPIPE and says nothing, as command-line tools do, even
+// where it was started with the signal ignored; any other standard output
+// that cannot take it is a failure, said in one line.
 int show(std::string_view text)
 {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
-        const int cause = errno;
-        say(std::string("cannot write to the standard output: ") + std::strerror(cause));
-        return 1;
+    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+    const int cause = errno;
+    if (cause == EPIPE) {
+        std::signal(SIGPIPE, SIG_DFL);
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_UNBLOCK, &brokenPipe, nullptr);
+        std::raise(SIGPIPE);
     }
-    return 0;
+    acidbase::message::say(std::string("cannot write to the standard output: ") + std::strerror(cause));
+    return 1;
 }
 
 } // namespace
@@ -46,7 +52,7 @@ int main(int argc, char** argv)
     using Action = acidbase::CommandLine::Action;
     using Display = acidbase::CommandLine::Display;
     if (!line.refusal.empty()) {
-        say(line.refusal, " (try --help)");
+        acidbase::message::say(line.refusal + " (try --help)");
         return 2;
     }
     if (line.action == Action::Help) return show(acidbase::usage());
@@ -55,7 +61,7 @@ int main(int argc, char** argv)
     if (line.action == Action::Export) {
         const acidbase::ExportResult result = acidbase::exportHandouts(line.exportDir, line.force, consoleOptions);
         if (!result.ok) {
-            say(result.error);
+            acidbase::message::say(result.error);
             return 1;
         }
         return 0;
@@ -65,7 +71,7 @@ int main(int argc, char** argv)
     std::string noDisplay;
     const bool display = line.display != Display::Terminal && acidbase::window::windowDisplayAvailable(&noDisplay);
     if (line.display == Display::Window && !display) {
-        say(noDisplay + "; use --terminal");
+        acidbase::message::say(noDisplay + "; use --terminal");
         return 2;
     }
     if (display) {
@@ -84,7 +90,7 @@ int main(int argc, char** argv)
     return acidbase::terminal::runOnTerminal(program, terminal ? &audio : nullptr);
 #else
     if (line.display == Display::Window) {
-        say("this build has no window support (SDL2 was not found); use --terminal");
+        acidbase::message::say("this build has no window support (SDL2 was not found); use --terminal");
         return 2;
     }
     return acidbase::terminal::runOnTerminal(program);

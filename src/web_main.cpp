@@ -109,19 +109,19 @@ EMSCRIPTEN_KEEPALIVE void acidbase_handout_done()
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const acidbase::CommandLine line = acidbase::readCommandLine(arguments);
-    // Where the command line stops, the page goes on: a refused option keeps
-    // its default, and the page shows why.
-    options = line.console;
-    if (!line.refusal.empty()) {
-        std::string message = acidbase::oneLine(line.refusal);
-        if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
-        page_option_refused(message.c_str());
-    }
-    return acidbase::web::runInBrowser([](acidbase::Host& host) {
+    return acidbase::web::runInBrowser({argv + (argc > 0 ? 1 : 0), argv + argc}, [](acidbase::web::WebHost& host, const std::vector<std::string>& arguments) {
+        const acidbase::CommandLine line = acidbase::readCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+        // Where the command line stops, the page goes on: a refused option keeps
+        // its default, and the page shows why.
+        options = line.console;
+        if (!line.refusal.empty()) {
+            std::string message = line.refusal;
+            if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
+            page_option_refused(message.c_str());
+        }
         const int status = acidbase::runTutorial(host, options, pageRecord());
-        record_ended();
+        // Started again by the page, the attempt goes on in the same session.
+        if (!host.startingAgain()) record_ended();
         return status;
     });
 }

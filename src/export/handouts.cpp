@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "console/message.hpp"
 #include "export/lessons_markdown.hpp"
 #include "export/pictures.hpp"
 #include "export/png.hpp"
@@ -232,7 +233,8 @@ public:
     ExportResult run(const ConsoleOptions& options);
 
 private:
-    std::string shown(const std::string& name) const { return (dir_ / name).string(); }
+    std::string shown(const std::string& name) const { return message::outside((dir_ / name).string()); }
+    std::string where() const { return message::outside(dir_.string()); }
     int seam(ExportStep step, std::size_t index) const { return seam_ ? seam_(step, index) : 0; }
     ExportResult openLocked();
     ExportResult write(const std::vector<std::vector<std::uint8_t>>& contents);
@@ -279,7 +281,7 @@ ExportResult Export::run(const ConsoleOptions& options)
     tidyOnSignals_.emplace(trail_);
     if (ExportResult opened = openLocked(); !opened.ok) return opened;
     const int d = trail_.dir.load();
-    if (const int error = seam(ExportStep::Locked, 0)) return failure("cannot write into " + dir_.string() + ": " + causeOf(error));
+    if (const int error = seam(ExportStep::Locked, 0)) return failure("cannot write into " + where() + ": " + causeOf(error));
     removeStaleTemporaries(d, trail_.finals);
     if (!force_) {
         for (const std::string& name : trail_.finals) {
@@ -332,7 +334,7 @@ ExportResult Export::openLocked()
             if (mkdir(trail_.folders[i].c_str(), 0777) == 0)
                 trail_.made[i].store(true);
             else if (errno != EEXIST)
-                return failure("cannot make the folder " + dir_.string() + ": " + causeOf(errno));
+                return failure("cannot make the folder " + where() + ": " + causeOf(errno));
         }
         const int d = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (d < 0) {
@@ -340,21 +342,21 @@ ExportResult Export::openLocked()
             struct stat st {};
             // A file, or a link to nothing or to a file.
             const bool fileInTheWay = lstat(dir_.c_str(), &st) == 0 && (stat(dir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode));
-            return failure("cannot make the folder " + dir_.string() + ": " + (fileInTheWay ? "a file of that name is in the way" : causeOf(error)));
+            return failure("cannot make the folder " + where() + ": " + (fileInTheWay ? "a file of that name is in the way" : causeOf(error)));
         }
         trail_.dir.store(d);
         // A file system without such locks still gets the checks at every
         // name; only a folder that is being written is refused.
         if (flock(d, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             trail_.shared.store(true);
-            return failure("another export is writing into " + dir_.string() + "; try again once it has finished");
+            return failure("another export is writing into " + where() + "; try again once it has finished");
         }
         struct stat st {};
         if (fstat(d, &st) == 0 && st.st_nlink > 0) return {};
         trail_.dir.store(-1);
         close(d);
     }
-    return failure("cannot make the folder " + dir_.string() + ": it was removed while it was being made");
+    return failure("cannot make the folder " + where() + ": it was removed while it was being made");
 }
 
 // Every file under its temporary name, made afresh and never through a
@@ -410,7 +412,7 @@ ExportResult Export::place()
         if (renameat(d, temporary, d, final) != 0) return failure("cannot write " + shown(final) + ": " + causeOf(errno));
     }
     if (const int error = seam(ExportStep::Placed, trail_.finals.size()))
-        return failure("cannot write into " + dir_.string() + ": " + causeOf(error));
+        return failure("cannot write into " + where() + ": " + causeOf(error));
     return {};
 }
 

@@ -13,7 +13,7 @@ namespace acidbase {
 
 struct ExportResult {
     bool ok = true;
-    std::string error;  // one line, when not ok; names in it as they are
+    std::string error;  // one line, when not ok; names in it as a message shows them
 };
 
 // Where an export stands, for the test seam below.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/utf8.hpp"
+#include "console/message.hpp"
 
 namespace acidbase {
 
@@ -162,9 +162,8 @@ std::string usage()
 
 namespace {
 
-// The messages hold the arguments as given; whoever shows one shows it
-// through oneLine.
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// The messages hold the arguments as a message shows them.
+std::string quoted(std::string_view text) { return "'" + message::outside(text) + "'"; }
 
 } // namespace
 
@@ -256,7 +255,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
                 line.exportDir = *value;
             else if (looksLikeOption)
                 refuse(name, "--export takes the folder to write into, not the option " + quoted(arguments[i + 1]) +
-                                 "; a folder of that name is given as ./" + std::string(arguments[i + 1]));
+                                 "; a folder of that name is given as ./" + message::outside(arguments[i + 1]));
             else
                 refuse(name, "--export takes the folder to write into");
         }
@@ -272,48 +271,6 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
         refuse("--force", "--force goes with --export");
     }
     return line;
-}
-
-std::string oneLine(std::string_view text)
-{
-    std::string out;
-    const auto escapeByte = [&](unsigned char b) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02x", b);
-        out += hex;
-    };
-    while (!text.empty()) {
-        const auto b = static_cast<unsigned char>(text[0]);
-        if (b == '\\') {
-            out += "\\\\";
-            text.remove_prefix(1);
-        } else if (b == '\n' || b == '\t' || b == '\r') {
-            out += b == '\n' ? "\\n" : b == '\t' ? "\\t" : "\\r";
-            text.remove_prefix(1);
-        } else if (b < 0x20 || b == 0x7f) {
-            escapeByte(b);
-            text.remove_prefix(1);
-        } else if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            text.remove_prefix(1);
-        } else {
-            // A character of more than one byte passes when it is UTF-8 in
-            // its shortest form and no control (the C1 set, 0x80 to 0x9f).
-            std::string_view rest = text;
-            const std::optional<char32_t> c = decodeUtf8(rest);
-            const std::string_view bytes = text.substr(0, text.size() - rest.size());
-            std::string again;
-            if (c) appendUtf8(again, *c);
-            if (c && *c >= 0xa0 && *c <= 0x10ffff && !(*c >= 0xd800 && *c <= 0xdfff) && again == bytes) {
-                out += bytes;
-                text = rest;
-            } else {
-                escapeByte(b);
-                text.remove_prefix(1);
-            }
-        }
-    }
-    return out;
 }
 
 } // namespace acidbase

@@ -23,7 +23,8 @@ struct CommandLine {
     bool force = false;
 
     // Why the arguments were refused, one sentence without the program's
-    // name, the arguments in it as given (shown through oneLine); empty
+    // name, the arguments in it escaped and shortened as a message shows
+    // them (console/message.hpp); empty
     // when every one was read. The first fault is the one told.
     // Everything else is still read and a refused option keeps its default,
     // so that the web page can go on with the rest.
@@ -64,10 +65,5 @@ std::string synopsis(Option::Form form);
 
 // What --help prints.
 std::string usage();
-
-// `text` as one line that shows what it holds: control characters, bytes
-// that are not UTF-8 and backslashes are escaped (\n, \x1b, \\), so that no
-// name can split a message or reach a terminal as a command.
-std::string oneLine(std::string_view text);
 
 } // namespace acidbase

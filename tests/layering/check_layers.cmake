@@ -1,7 +1,7 @@
 # Reads every include under SOURCE_DIR (a src/ tree) and checks it against
 # the layers' arrows:
 #   chapters -> kit -> console, shell -> chapters, kit, console,
-#   hosts -> console, main -> shell, hosts;
+#   hosts -> console, main -> shell, hosts, console (its messages);
 #   inside hosts/: window and web may use audio, picture and keys, terminal may
 #   use audio and picture, and no host uses another host;
 #   export (the handouts: the lessons run on the headless host, their pages
@@ -21,7 +21,7 @@ set(allowed_console console)
 set(allowed_kit kit console)
 set(allowed_chapters chapters kit console)
 set(allowed_shell shell chapters kit console)
-set(allowed_main shell export hosts/headless hosts/terminal hosts/window hosts/web hosts/audio hosts/picture)
+set(allowed_main shell export console hosts/headless hosts/terminal hosts/window hosts/web hosts/audio hosts/picture)
 set(allowed_export export shell kit console hosts/headless hosts/picture)
 set(allowed_hosts/audio hosts/audio console)
 set(allowed_hosts/picture hosts/picture console)

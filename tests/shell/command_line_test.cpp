@@ -109,25 +109,10 @@ TEST(CommandLineReader, ARefusedOptionKeepsItsDefaultAndTheRestIsRead)
 TEST(CommandLineReader, NamesAreShownEscapedOnOneLine)
 {
     const std::vector<std::string_view> args{"--pace", "1\n\x1b[2J"};
-    EXPECT_EQ(oneLine(readCommandLine(args).refusal), "--pace takes a whole number from 1 to 10, not '1\\n\\x1b[2J'");
-
-    const struct {
-        std::string_view text, shown;
-    } texts[] = {
-        {"plain /tmp/a b", "plain /tmp/a b"},
-        {"tab\there\rcr", "tab\\there\\rcr"},
-        {"back\\slash", "back\\\\slash"},
-        {"del\x7f", "del\\x7f"},
-        {"bell\a nul", "bell\\x07 nul"},
-        {std::string_view("nul\0x", 5), "nul\\x00x"},
-        {"Grüße ⇌ 😀", "Grüße ⇌ 😀"},
-        {"c1 \xc2\x9b" "2J", "c1 \\xc2\\x9b2J"},        // CSI as a UTF-8 character
-        {"raw \x9b" "2J", "raw \\x9b2J"},                // CSI as one byte
-        {"overlong \xc0\x9b", "overlong \\xc0\\x9b"},    // ESC spelt in two bytes
-        {"cut \xe2\x87", "cut \\xe2\\x87"},              // a character cut short
-        {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
-    };
-    for (const auto& t : texts) EXPECT_EQ(oneLine(t.text), t.shown) << t.shown;
+    EXPECT_EQ(readCommandLine(args).refusal, "--pace takes a whole number from 1 to 10, not '1\\n\\x1b[2J'");
+    const std::string hundredKilobytes(100'000, '9');
+    const std::vector<std::string_view> longArgs{"--pace", hundredKilobytes};
+    EXPECT_EQ(readCommandLine(longArgs).refusal, "--pace takes a whole number from 1 to 10, not '" + std::string(199, '9') + "…'");
 }
 
 TEST(OptionTable, EveryOptionIsReadListedByHelpAndOnItsSynopsisLines)

@@ -1,7 +1,9 @@
 #pragma once
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,8 +27,10 @@ inline bool onPath(const std::string& program)
 // `output` (or nowhere); ended when the test is done with it.
 class ChildProcess {
 public:
+    // `passed`, if given, is the child's descriptor 3 (a pipe a server
+    // writes its display number into, say).
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env = {},
-                 const std::string& output = "/dev/null")
+                 const std::string& output = "/dev/null", int passed = -1)
     {
         // Made before the fork: the child of a threaded process only execs.
         std::vector<std::string> environment;
@@ -43,12 +47,25 @@ public:
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         pid_ = ::fork();
+        if (pid_ > 0) {
+            // One thread blocks in waitpid for the child's whole life, so
+            // every wait below blocks too, with a limit, and nothing polls.
+            ended_ = std::async(std::launch::async, [pid = pid_] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                return status;
+            });
+        }
         if (pid_ != 0) return;
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (out >= 0) dup2(out, STDOUT_FILENO);
         if (out >= 0) dup2(out, STDERR_FILENO);
         if (in >= 0) dup2(in, STDIN_FILENO);
+        // dup2 onto itself would keep close-on-exec.
+        if (passed == 3) ::fcntl(3, F_SETFD, 0);
+        else if (passed >= 0) dup2(passed, 3);
         setpgid(0, 0);  // its own helpers end with it
         execvpe(args[0], args.data(), envp.data());
         _exit(127);
@@ -64,36 +81,21 @@ public:
     {
         if (pid_ <= 0) return status_;
         ::kill(pid_, signal);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                ::kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!ended(std::chrono::seconds(1))) {
+            ::kill(pid_, SIGKILL);
+            ended(std::chrono::hours(1));
         }
         ::kill(-pid_, SIGKILL);  // what it left behind
         pid_ = -1;
-        if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
         return status_;
     }
     // Waits, at most `limit`, for it to end by itself: its exit status, or
     // nothing when it had to be ended.
     std::optional<int> wait(std::chrono::milliseconds limit)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (pid_ > 0 && std::chrono::steady_clock::now() < giveUp) {
-            const pid_t got = waitpid(pid_, &status, WNOHANG);
-            if (got == pid_) {
-                pid_ = -1;
-                status_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-                signalled_ = WIFSIGNALED(status);
-                return status_;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (pid_ > 0 && ended(limit)) {
+            pid_ = -1;
+            return status_;
         }
         if (pid_ > 0) stop(SIGKILL);
         return std::nullopt;
@@ -101,7 +103,19 @@ public:
     bool signalled() const { return signalled_; }
 
 private:
+    // Whether it ended within `limit`; its status kept if it did.
+    bool ended(std::chrono::milliseconds limit)
+    {
+        if (!ended_.valid()) return true;
+        if (ended_.wait_for(limit) != std::future_status::ready) return false;
+        const int status = ended_.get();
+        status_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+        signalled_ = WIFSIGNALED(status);
+        return true;
+    }
+
     pid_t pid_ = -1;
+    std::future<int> ended_;
     std::optional<int> status_;
     bool signalled_ = false;
 };

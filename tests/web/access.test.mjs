@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { serveSite, launch, openTutorial, untilKeyWait, picture, browserKind, siteDir, modelPictures, toMenu, menuThenChoice5 } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, picture, blinkingPixels, browserKind, siteDir, modelPictures, toMenu, menuThenChoice5 } from './rig.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 let site, browser, model, diagram;
@@ -301,9 +301,7 @@ test('where the system asks for less motion, blinking is off unless the address 
     await page.keyboard.press('Enter');
     // The first page ends with red letters and arrows that blink.
     await untilKeyWait(page, { step: 1000, limit: 200000 });
-    const draws = await page.evaluate(() => acidbasePage.draws);
-    await page.clock.runFor(2000);
-    assert.equal((await page.evaluate(() => acidbasePage.draws)) > draws, blinks, `${query}: redrawn as it blinks`);
+    assert.equal((await blinkingPixels(page)) > 0, blinks, `${query}: letters that blink`);
     await page.context().close();
   }
 });

@@ -3,30 +3,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
-import { inflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu, menuThenChoice5 } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu, menuThenChoice5, toMenuPrompt, choose, menuMarks, unzip } from './rig.mjs';
 
 const builtDir = dirname(siteDir.replace(/\/$/, ''));
 const singleFile = join(builtDir, 'acidbase.html');
 const packageFile = join(builtDir, 'acidbase-scorm12.zip');
 let browser, top, platform, entries;
-
-// A zip's entries by name, stored or deflated.
-function unzip(bytes) {
-  const out = new Map();
-  for (let at = 0; bytes.readUInt32LE(at) === 0x04034B50;) {
-    const method = bytes.readUInt16LE(at + 8), size = bytes.readUInt32LE(at + 18);
-    const nameLength = bytes.readUInt16LE(at + 26), extra = bytes.readUInt16LE(at + 28);
-    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString('utf8');
-    const data = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
-    out.set(name, method === 8 ? inflateRawSync(data) : Buffer.from(data));
-    at += 30 + nameLength + extra + size;
-  }
-  return out;
-}
 
 // The platform: a page whose frame holds the package, and a SCORM 1.2 API
 // that records every call, answers from `data` and refuses the elements
@@ -73,34 +58,6 @@ after(async () => {
   await browser?.close();
   await platform?.close();
   rmSync(top, { recursive: true, force: true });
-});
-
-// Plays on at `where` (the page or the package's frame) until the menu
-// waits, pressing Space at each continue prompt.
-async function toMenuPrompt(page, where) {
-  for (;;) {
-    await untilKeyWait(where, { clock: page.clock, step: 5000, limit: 3600000 });
-    if ((await screenText(where)).some((l) => l.includes('TYPE THE NUMBER OF YOUR CHOICE'))) return;
-    await page.keyboard.press('Space');
-  }
-}
-async function choose(page, where, n) {
-  await page.keyboard.type(String(n));
-  await page.keyboard.press('Enter');
-  if (n !== 5) await toMenuPrompt(page, where);
-}
-// The menu's marks of lessons 1 to 4, as '1' or '0', read from the picture:
-// a cell in column 57 of rows 11 to 14 with any pixel not the blue ground.
-const menuMarks = (where) => where.evaluate(() => {
-  const c = acidbasePage.source.getContext('2d');
-  let marks = '';
-  for (let row = 11; row <= 14; row++) {
-    const d = c.getImageData(56 * 8, (row - 1) * 14, 8, 14).data;
-    let inked = false;
-    for (let i = 0; i < d.length; i += 4) inked = inked || d[i] !== 0 || d[i + 1] !== 0 || d[i + 2] !== 0xAA;
-    marks += inked ? '1' : '0';
-  }
-  return marks;
 });
 
 test('the one-file page from file:// plays the title, the menu, a lesson page and choice 5, asking for nothing else', async () => {
@@ -152,7 +109,10 @@ test('in a platform: initialised, incomplete, the four lessons kept and committe
   let seen = await calls();
   assert.deepEqual(seen.slice(0, 2).map((c) => c.name), ['LMSInitialize', 'LMSGetValue']);
   assert.deepEqual(seen[0].args, ['']);
-  assert.deepEqual(seen.filter((c) => c.name === 'LMSSetValue').map((c) => c.args), [['cmi.core.lesson_status', 'incomplete']]);
+  // Begun, and kept for the next launch while lessons remain, at once.
+  assert.deepEqual(seen.filter((c) => c.name === 'LMSSetValue').map((c) => c.args.slice(0, 1).concat(c.args[0] === 'cmi.core.session_time' ? [] : c.args[1])),
+    [['cmi.core.lesson_status', 'incomplete'], ['cmi.core.session_time'], ['cmi.core.exit', 'suspend']]);
+  assert.equal(seen.at(-1).name, 'LMSCommit');
   assert.equal(await menuMarks(frame), '0000');
 
   const suspended = [];
@@ -178,12 +138,14 @@ test('in a platform: initialised, incomplete, the four lessons kept and committe
   const finishes = seen.filter((c) => c.name === 'LMSFinish');
   assert.equal(finishes.length, 1);
   assert.deepEqual(finishes[0].args, ['']);
-  const time = seen.find((c) => c.args[0] === 'cmi.core.session_time');
+  const time = seen.findLast((c) => c.args[0] === 'cmi.core.session_time');
   assert.match(time.args[1], /^\d{4}:\d{2}:\d{2}\.\d{2}$/);
   const [h, m, s] = time.args[1].split(':').map(Number);
   // (The platform's frame and the package's keep their virtual clocks a little apart.)
   assert.ok(Math.abs((h * 3600 + m * 60 + s) * 1000 - (time.at - startedAt)) < 1000, `${time.args[1]} for ${time.at - startedAt} ms`);
   assert.ok(seen.indexOf(time) < seen.indexOf(finishes[0]));
+  // Nothing is left to do: the next launch starts afresh.
+  assert.equal(await page.evaluate(() => window.store['cmi.core.exit']), '');
   assert.equal(seen.indexOf(finishes[0]), seen.length - 1, 'no call after the finish');
 
   // Starting again in the same launch, and leaving, add nothing once finished.
@@ -203,7 +165,7 @@ test('a second attempt starts from the first one\'s record: its lessons marked a
   const { page, frame, context, errors, calls } = await openInPlatform(api);
   await toMenuPrompt(page, frame);
   assert.equal(await menuMarks(frame), '1010');
-  assert.deepEqual((await calls()).filter((c) => c.name === 'LMSSetValue').map((c) => c.args), [['cmi.core.lesson_status', 'incomplete']]);
+  assert.deepEqual((await calls()).filter((c) => c.name === 'LMSSetValue' && c.args[0] === 'cmi.core.lesson_status'), []);
   await choose(page, frame, 2);
   assert.equal(await menuMarks(frame), '1110');
   assert.equal(await page.evaluate(() => window.store['cmi.suspend_data']), 'lessons=1,2,3');

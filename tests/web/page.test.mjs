@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, browserKind, modelPictures, toMenu } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, blinkingPixels, browserKind, modelPictures, toMenu } from './rig.mjs';
 
 const nativeProgram = process.env.ACIDBASE_PROGRAM || new URL('../../build/acidbase', import.meta.url).pathname;
 let site, browser, model, diagram;
@@ -67,16 +67,50 @@ test('the title and the menu are the model\'s pictures, pixel for pixel, shown a
   const draws = await page.evaluate(() => acidbasePage.draws);
   await page.clock.runFor(3000);
   assert.equal(await page.evaluate(() => acidbasePage.draws), draws);
+  assert.equal(await blinkingPixels(page), 0);
 
   await toMenu(page);
-  for (let turn = 0; turn < 2; turn++) {
-    const phase = await page.evaluate(() => acidbasePage.phase);
-    assert.deepEqual(differences(await picture(page), model(`menu-phase${phase}.rgba`)), [], `phase ${phase}`);
-    // The cursor's blink redraws its own cell, not the picture.
-    const before = await page.evaluate(() => acidbasePage.drawnPixels);
-    await page.clock.runFor(267);
-    const drawn = (await page.evaluate(() => acidbasePage.drawnPixels)) - before;
-    assert.ok(drawn > 0 && drawn <= 8 * 14, `a blink drew ${drawn} pixels`);
+  for (const phase of [0, 1]) assert.deepEqual(differences(await picture(page, phase), model(`menu-phase${phase}.rgba`)), [], `phase ${phase}`);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+// The blink clock's half period, and whether it shows the overlay at a
+// console time: the second half of each period does.
+const halfPeriodMs = 1000 * 16 / 60;
+const overlayShownAt = (ms) => Math.floor(ms / halfPeriodMs) % 2 === 1;
+
+test('the cursor blinks by the overlay\'s animation, on the blink clock, while the program sleeps and draws nothing', async () => {
+  // (Without sound, whose start wakes the program once to send what it has.)
+  const { page, errors } = await openTutorial(browser, site.url, { onPage: (p) => p.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; }) });
+  await toMenu(page);
+  const quiet = await page.evaluate(() => [acidbasePage.draws, acidbasePage.sleeps]);
+  await page.clock.runFor(20000);
+  assert.deepEqual(await page.evaluate(() => [acidbasePage.draws, acidbasePage.sleeps]), quiet, 'woken or drawn while it waits');
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'key');
+  // Only the cursor's cell (and the pixel round it) is in the overlay.
+  assert.ok((await blinkingPixels(page)) <= 10 * 16, `${await blinkingPixels(page)} pixels blink`);
+
+  // Held still here, the animation stands where the page put it when it
+  // last drew: each key echoed at the prompt moves the cursor and puts it
+  // on the blink clock at that moment of the console's time.
+  await page.evaluate(() => acidbasePage.overlay.getAnimations()[0].pause());
+  const state = () => page.evaluate(() => {
+    const [a] = acidbasePage.overlay.getAnimations();
+    return { now: acidbasePage.now(), at: a.currentTime, shown: getComputedStyle(acidbasePage.overlay).visibility === 'visible' };
+  });
+  for (const [ms, key] of [[100, '2'], [190, 'Backspace'], [130, '3'], [400, 'Backspace'], [170, '4']]) {
+    await page.clock.runFor(ms);
+    await page.keyboard.press(key);
+    await page.waitForFunction(() => acidbasePage.waiting === 'key');
+    const s = await state();
+    assert.ok(Math.abs(s.at - (s.now % (2 * halfPeriodMs))) < 0.5, `at ${s.now} ms the animation stands at ${s.at}`);
+    assert.equal(s.shown, overlayShownAt(s.now), `at ${s.now} ms`);
+  }
+  // And its own course over two periods, against the clock's.
+  for (const ms of [0, 1, 265, 268, 400, 532, 534, 700, 801, 1066]) {
+    await page.evaluate((ms) => { acidbasePage.overlay.getAnimations()[0].currentTime = ms; }, ms);
+    assert.equal((await state()).shown, overlayShownAt(ms), `${ms} ms into the animation`);
   }
   assert.deepEqual(errors, []);
   await page.context().close();
@@ -275,12 +309,46 @@ test('the address sets the options: ?pace=2 doubles the title\'s wait and says s
     await page.keyboard.press('Enter');
     // The first page ends with red letters and arrows that blink.
     await untilKeyWait(page, { step: 1000, limit: 200000 });
-    const draws = await page.evaluate(() => acidbasePage.draws);
-    await page.clock.runFor(2000);
-    assert.equal((await page.evaluate(() => acidbasePage.draws)) > draws, blinks, `${query}: redrawn as it blinks`);
+    assert.equal((await blinkingPixels(page)) > 0, blinks, `${query}: letters that blink`);
     assert.deepEqual(errors, []);
     await page.context().close();
   }
+});
+
+test('the settings start the tutorial again in this page, mid-lesson: not loaded again, the address keeping them, the new pace from the title on', async () => {
+  const { page, errors } = await openTutorial(browser, site.url + '?keys=1');
+  await toMenu(page);
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  await untilKeyWait(page, { step: 1000, limit: 200000 });
+  assert.ok((await screenText(page)).some((l) => l.includes('RESPIRATORY ACIDOSIS')));
+  await page.evaluate(() => { window.stillHere = true; });
+  await page.locator('#settings summary').click();
+  await page.locator('#pace').selectOption('2');
+  await page.getByRole('button', { name: 'Restart with these settings' }).click();
+  // The title again, at pace 2: its box stands twice as long.
+  await page.waitForFunction(() => acidbasePage.text().join('\n').includes('VORTHALENQUIBRADISMOTE'));
+  assert.equal(await page.evaluate(() => window.stillHere), true, 'the page was loaded again');
+  assert.deepEqual(Object.fromEntries(new URL(page.url()).searchParams), { keys: '1', pace: '2' });
+  assert.ok(!(await screenText(page)).some((l) => l.includes('RESPIRATORY ACIDOSIS')), 'the lesson\'s text is gone');
+  await page.clock.runFor(9500);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time', 'the title box still stands');
+  await untilKeyWait(page, { step: 250, limit: 1000 });
+  assert.equal((await screenText(page))[10].trim(), 'Pace: 2 times slower');
+  // And again, back to the lesson's own pace: the address loses it.
+  await page.locator('#pace').selectOption('1');
+  await page.getByRole('button', { name: 'Restart with these settings' }).click();
+  await page.clock.runFor(4500);
+  assert.equal(await page.evaluate(() => acidbasePage.waiting), 'time');
+  await untilKeyWait(page, { step: 250, limit: 1000 });
+  assert.equal((await screenText(page))[10].trim(), '');
+  assert.deepEqual(Object.fromEntries(new URL(page.url()).searchParams), { keys: '1' });
+  await page.keyboard.press('Space');
+  await untilKeyWait(page);
+  assert.ok((await screenText(page)).join('\n').includes('SELECT AN ACID/BASE DISTURBANCE.'));
+  assert.equal(await page.evaluate(() => window.stillHere), true);
+  assert.deepEqual(errors, []);
+  await page.context().close();
 });
 
 // The entries of a zip of stored files, each checked against its CRC.

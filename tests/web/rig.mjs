@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { readFile, access } from 'node:fs/promises';
+import { inflateRawSync } from 'node:zlib';
 import { constants } from 'node:fs';
 import { join, extname, delimiter, normalize } from 'node:path';
 import { chromium, firefox } from 'playwright-core';
@@ -61,7 +62,7 @@ export async function launch() {
 export async function openTutorial(browser, url, { clock = true, viewport = { width: 1024, height: 800 }, device = {}, onPage = () => {} } = {}) {
   const context = await browser.newContext({ viewport, ...device });
   const page = await context.newPage();
-  onPage(page);
+  await onPage(page);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -90,17 +91,31 @@ export async function untilKeyWait(page, { step = 500, limit = 120000, late = fa
 
 export const screenText = (page) => page.evaluate(() => acidbasePage.text());
 
-// The picture at its own 640x350 size, RGBA, as drawn into the page.
-export async function picture(page) {
-  const data = await page.evaluate(() => {
-    const c = acidbasePage.source;
-    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+// The picture at its own 640x350 size, RGBA, as drawn into the page: in
+// the first half of each period of the blink (phase 0), or with what blinks
+// as the second half shows it (phase 1, the overlay over it).
+export async function picture(page, phase = 0) {
+  const data = await page.evaluate((phase) => {
+    const c = document.createElement('canvas');
+    c.width = 640; c.height = 350;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(acidbasePage.source, 0, 0);
+    if (phase) ctx.drawImage(acidbasePage.overlaySource, 0, 0);
+    const bytes = ctx.getImageData(0, 0, c.width, c.height).data;
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
-  });
+  }, phase);
   return Buffer.from(data, 'base64');
 }
+
+// How many pixels of the picture blink: those the overlay holds.
+export const blinkingPixels = (page) => page.evaluate(() => {
+  const d = acidbasePage.overlaySource.getContext('2d').getImageData(0, 0, 640, 350).data;
+  let n = 0;
+  for (let i = 3; i < d.length; i += 4) if (d[i] !== 0) n++;
+  return n;
+});
 
 // The headless host's model of the same moments, written by the native
 // build's model_pictures: `read(name)` gives one of its files, `diagram` the
@@ -128,4 +143,46 @@ export async function menuThenChoice5(page) {
   await page.keyboard.type('5');
   await page.keyboard.press('Enter');
   await page.clock.runFor(2500);
+}
+
+// Plays on at `where` (the page or the package's frame) until the menu
+// waits, pressing Space at each continue prompt.
+export async function toMenuPrompt(page, where) {
+  for (;;) {
+    await untilKeyWait(where, { clock: page.clock, step: 5000, limit: 3600000 });
+    if ((await screenText(where)).some((l) => l.includes('TYPE THE NUMBER OF YOUR CHOICE'))) return;
+    await page.keyboard.press('Space');
+  }
+}
+export async function choose(page, where, n) {
+  await page.keyboard.type(String(n));
+  await page.keyboard.press('Enter');
+  if (n !== 5) await toMenuPrompt(page, where);
+}
+// The menu's marks of lessons 1 to 4, as '1' or '0', read from the picture:
+// a cell in column 57 of rows 11 to 14 with any pixel not the blue ground.
+export const menuMarks = (where) => where.evaluate(() => {
+  const c = acidbasePage.source.getContext('2d');
+  let marks = '';
+  for (let row = 11; row <= 14; row++) {
+    const d = c.getImageData(56 * 8, (row - 1) * 14, 8, 14).data;
+    let inked = false;
+    for (let i = 0; i < d.length; i += 4) inked = inked || d[i] !== 0 || d[i + 1] !== 0 || d[i + 2] !== 0xAA;
+    marks += inked ? '1' : '0';
+  }
+  return marks;
+});
+
+// A zip's entries by name, stored or deflated.
+export function unzip(bytes) {
+  const out = new Map();
+  for (let at = 0; bytes.readUInt32LE(at) === 0x04034B50;) {
+    const method = bytes.readUInt16LE(at + 8), size = bytes.readUInt32LE(at + 18);
+    const nameLength = bytes.readUInt16LE(at + 26), extra = bytes.readUInt16LE(at + 28);
+    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString('utf8');
+    const data = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
+    out.set(name, method === 8 ? inflateRawSync(data) : Buffer.from(data));
+    at += 30 + nameLength + extra + size;
+  }
+  return out;
 }

@@ -1,6 +1,7 @@
 #include "hosts/audio/sdl_audio_output.hpp"
 
 #include "hosts/audio/quiet_stderr.hpp"
+#include "console/message.hpp"
 #include "hosts/audio/sdl_library.hpp"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ SDL_AudioDeviceID openDevice(SDL_AudioSpec want, SDL_AudioSpec* have, bool notic
         }
         if (device == 0) why = sdl::error();
     }
-    if (device == 0 && notice) std::fprintf(stderr, "acidbase: no audio device (%s); the tutorial runs without sound\n", why.c_str());
+    if (device == 0 && notice) message::say("no audio device (" + why + "); the tutorial runs without sound");
     return device;
 }
 

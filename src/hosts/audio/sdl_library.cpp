@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "console/message.hpp"
+
 namespace acidbase::sdl {
 namespace {
 
@@ -28,7 +30,7 @@ Loaded loadOnce()
     void* handle = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         const char* e = dlerror();
-        loaded.why = std::string("the SDL 2 library cannot be loaded: ") + (e != nullptr ? e : libraryName);
+        loaded.why = "the SDL 2 library cannot be loaded: " + message::outside(e != nullptr ? e : libraryName);
         return loaded;
     }
     Library& l = loaded.library;
@@ -74,7 +76,7 @@ const Library& api()
 std::string error()
 {
     const char* e = api().GetError();
-    return e != nullptr && *e != '\0' ? e : "no reason given";
+    return e != nullptr && *e != '\0' ? message::outside(e) : "no reason given";
 }
 
 } // namespace acidbase::sdl

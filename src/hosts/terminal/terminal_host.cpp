@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
+#include "console/message.hpp"
 #include "hosts/picture/blink.hpp"
 #include "hosts/terminal/capabilities.hpp"
 #include "hosts/terminal/frame_writer.hpp"
@@ -417,16 +418,16 @@ bool terminalDescribed() { return describeTerminal(std::getenv("TERM"), std::get
 int runOnTerminal(const std::function<int(Host&)>& program, audio::AudioOutput* audio)
 {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        std::fputs("acidbase: standard input and output must be a terminal (or use --window)\n", stderr);
+        message::say("standard input and output must be a terminal (or use --window)");
         return 2;
     }
     TerminalDescription description = describeTerminal(std::getenv("TERM"), std::getenv("COLORTERM"));
     if (!description.capabilities) {
-        std::fprintf(stderr, "%s\n", description.whyNot.c_str());
+        message::say(description.whyNot);
         return 2;
     }
     if (!session::begin(*description.capabilities)) {
-        std::fprintf(stderr, "acidbase: cannot set up the terminal: %s\n", std::strerror(errno));
+        message::say(std::string("cannot set up the terminal: ") + std::strerror(errno));
         return 2;
     }
     int status = 0;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "console/message.hpp"
 #include "hosts/terminal/capabilities.hpp"
 
 namespace acidbase::terminal {
@@ -53,10 +54,10 @@ bool flag(const char* name) { return ::tigetflag(name) > 0; }
 
 std::string line(std::string_view why, const char* term)
 {
-    std::string s = "acidbase: ";
+    std::string s;
     for (std::size_t at; (at = why.find('%')) != std::string_view::npos;) {
         s += why.substr(0, at);
-        s += term;
+        s += message::outside(term);
         why.remove_prefix(at + 1);
     }
     s += why;
@@ -69,7 +70,7 @@ TerminalDescription describeTerminal(const char* term, const char* colorterm)
 {
     TerminalDescription d;
     if (!term || !*term) {
-        d.whyNot = "acidbase: TERM is not set, so what the terminal can do is unknown; set it (for example TERM=xterm-256color) or use --window";
+        d.whyNot = "TERM is not set, so what the terminal can do is unknown; set it (for example TERM=xterm-256color) or use --window";
         return d;
     }
     if (std::strcmp(term, "dumb") == 0) {

@@ -26,6 +26,9 @@ WORKER = 'sw.js'
 # what makes it installable.
 SERVED_ONLY = {WORKER, 'offline.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'}
 TITLE = 'acidbase: a tutorial on acid-base disturbances'
+# The self-test's score (0 to 100) that passes, for the platform and for the
+# package's own script alike.
+MASTERY_SCORE = 80
 
 
 def read(path, mode='r'):
@@ -92,6 +95,7 @@ def manifest(version, files):
       <title>{escape(TITLE)}</title>
       <item identifier="tutorial" identifierref="page" isvisible="true">
         <title>{escape(TITLE)}</title>
+        <adlcp:masteryscore>{MASTERY_SCORE}</adlcp:masteryscore>
       </item>
     </organization>
   </organizations>
@@ -110,7 +114,8 @@ def scorm(site, platform, version, out):
     page = read(os.path.join(site, 'index.html'))
     page = replace_once(page, OFFLINE_SCRIPT + '\n', '', 'index.html')
     page = replace_once(page, PAGE_SCRIPT, lambda tag: '<script src="scorm.js"></script>\n' + tag, 'index.html')
-    files = {'index.html': page.encode(), 'scorm.js': read(platform, 'rb')}
+    script = replace_once(read(platform), "'@MASTERY@'", str(MASTERY_SCORE), platform)
+    files = {'index.html': page.encode(), 'scorm.js': script.encode()}
     for n in sorted(os.listdir(site)):
         if n not in SERVED_ONLY and n not in files and not n.startswith('.'):
             files[n] = read(os.path.join(site, n), 'rb')

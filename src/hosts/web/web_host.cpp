@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.hpp"
@@ -13,6 +14,7 @@
 #include "console/readable_text.hpp"
 #include "console/screen.hpp"
 #include "hosts/picture/blink.hpp"
+#include "hosts/picture/changes.hpp"
 #include "hosts/picture/picture.hpp"
 #include "hosts/web/browser_keys.hpp"
 
@@ -23,9 +25,10 @@ EM_JS(int, page_take_events, (char* into, int capacity), { return acidbasePage.t
 EM_JS(void, page_sleep, (double ms, int forKey), {
     return Asyncify.handleSleep(function(wakeUp) { acidbasePage.sleep(ms, forKey, wakeUp); });
 });
-EM_JS(void, page_draw, (const std::uint8_t* rgba, int x, int y, int w, int h, int phase), {
-    acidbasePage.draw(HEAPU8.subarray(rgba, rgba + w * h * 4), x, y, w, h, phase);
+EM_JS(void, page_draw, (int layer, const std::uint8_t* rgba, const int* boxes, int count), {
+    acidbasePage.draw(layer, HEAPU8, rgba, HEAP32.subarray(boxes >> 2, (boxes >> 2) + count * 4));
 });
+EM_JS(void, page_blinking, (int on, double halfPeriodMs), { acidbasePage.blinking(on !== 0, halfPeriodMs); });
 EM_JS(void, page_text_row, (int row, const char* utf8), { acidbasePage.textRow(row, UTF8ToString(utf8)); });
 EM_JS(double, page_audio_zero_ms, (), { return acidbasePage.audioZeroMs(); });
 EM_JS(int, page_audio_rate, (), { return acidbasePage.audioRate(); });
@@ -35,6 +38,14 @@ EM_JS(void, page_audio_post, (double first, const std::int16_t* samples, int n),
 EM_JS(void, page_describe, (const char* utf8), { acidbasePage.describe(UTF8ToString(utf8)); });
 EM_JS(void, page_toggle_fullscreen, (), { acidbasePage.toggleFullscreen(); });
 EM_JS(void, page_ended, (int status), { acidbasePage.ended(status); });
+EM_JS(int, page_starting_again, (), { return acidbasePage.startingAgain() ? 1 : 0; });
+EM_JS(int, page_take_again_arguments, (), { return acidbasePage.takeAgainArguments(); });
+EM_JS(int, page_again_argument, (int i, char* into, int capacity), {
+    const text = acidbasePage.againArgument(i);
+    if (lengthBytesUTF8(text) + 1 > capacity) return lengthBytesUTF8(text) + 1;
+    stringToUTF8(text, into, capacity);
+    return 0;
+});
 // clang-format on
 
 namespace acidbase::web {
@@ -63,7 +74,7 @@ std::vector<BrowserKey> parseEvents(std::string_view text)
 } // namespace
 
 WebHost::WebHost()
-    : startMs_(emscripten_get_now()), shown_(picture::picturePixels), drawn_(picture::picturePixels)
+    : startMs_(emscripten_get_now()), offPhase_(picture::picturePixels)
 {
     page_start(startMs_);
 }
@@ -72,6 +83,7 @@ Nanos WebHost::now() { return Nanos(static_cast<std::int64_t>((emscripten_get_no
 
 void WebHost::pullEvents()
 {
+    startingAgain_ = startingAgain_ || page_starting_again() != 0;
     // Whole events, as many as fit, until the page has none left.
     std::array<char, 2048> text;
     for (int n; (n = page_take_events(text.data(), static_cast<int>(text.size()))) > 0;) {
@@ -85,6 +97,7 @@ void WebHost::pullEvents()
 HostStatus WebHost::takeKeys(std::vector<Key>& into)
 {
     pullEvents();
+    if (startingAgain_) return HostStatus::gone(0);
     syncSound();
     into.insert(into.end(), keys_.begin(), keys_.end());
     keys_.clear();
@@ -104,51 +117,85 @@ HostStatus WebHost::waitUntil(Nanos deadline)
     eventSeen_ = false;
     for (;;) {
         pullEvents();
+        if (startingAgain_) return HostStatus::gone(0);
         if (eventSeen_ || !keys_.empty()) return {};
         syncSound();  // the page may have woken it to send the sound again
+        showIfStale();
         const Nanos t = now();
-        showIfStale(t);
         if (t >= deadline) return {};
-        // Wake for the deadline or the next turn of the blink.
-        Nanos wake = deadline;
-        if (animated_) wake = std::min(wake, picture::nextBlinkTurn(t));
-        const double ms = wake == forever ? -1.0 : std::ceil(static_cast<double>((wake - t).count()) / 1e6);
+        // Woken by a key or the deadline alone: the blinking is the page's.
+        const double ms = deadline == forever ? -1.0 : std::ceil(static_cast<double>((deadline - t).count()) / 1e6);
         page_sleep(ms, deadline == forever);
     }
 }
 
-void WebHost::showIfStale(Nanos t)
+void WebHost::showIfStale()
 {
-    if (screen_ == nullptr) return;
-    const bool changed = !pictureShown_ || screen_->version() != shownVersion_;
-    if (!changed && !(animated_ && picture::blinkTurn(t) != shownPhase_)) return;
-    picture::Box box;
-    if (changed) {
-        animated_ = picture::drawPicture(*screen_, picture::blinkPhaseAt(t), drawn_).animated;
-        box = pictureShown_ ? picture::changedBox(shown_, drawn_) : picture::wholePicture;
-        shown_.swap(drawn_);
-    } else {
-        // Only the phase turned: its cells, not the whole picture.
-        box = picture::redrawBlinking(*screen_, picture::blinkPhaseAt(t), shown_);
+    if (screen_ == nullptr || (pictureShown_ && screen_->version() == shownVersion_)) return;
+    // The picture as the first half of each period of the blink clock shows
+    // it; over it, the overlay: what blinks (cells and the cursor) as the
+    // second half shows it, which the page turns on and off by a CSS
+    // animation. So a blink wakes nothing and draws nothing.
+    const bool blinks = picture::drawPicture(*screen_, picture::blinkPhaseAt(Nanos(0)), picture_.drawn).animated;
+    std::fill(overlay_.drawn.begin(), overlay_.drawn.end(), 0u);  // 0: clear, the picture shows
+    if (blinks) {
+        picture::drawPicture(*screen_, picture::blinkPhaseAt(picture::blinkHalfPeriod), offPhase_);
+        overlayCells();
     }
-    if (box.w > 0) {
-        // The canvas takes bytes R, G, B, A.
-        rgba_.resize(static_cast<std::size_t>(box.w) * static_cast<std::size_t>(box.h) * 4);
-        std::size_t k = 0;
-        for (int y = box.y; y < box.y + box.h; ++y)
-            for (int x = box.x; x < box.x + box.w; ++x) {
-                const std::uint32_t p = shown_[static_cast<std::size_t>(y) * picture::pictureWidth + static_cast<std::size_t>(x)];
-                rgba_[k++] = static_cast<std::uint8_t>(p >> 16);
-                rgba_[k++] = static_cast<std::uint8_t>(p >> 8);
-                rgba_[k++] = static_cast<std::uint8_t>(p);
-                rgba_[k++] = 255;
-            }
-        page_draw(rgba_.data(), box.x, box.y, box.w, box.h, static_cast<int>(picture::blinkTurn(t) % 2));
+    paint(0, picture_);
+    paint(1, overlay_);
+    if (blinks != blinking_) {
+        blinking_ = blinks;
+        page_blinking(blinks ? 1 : 0, static_cast<double>(picture::blinkHalfPeriod.count()) / 1e6);
     }
-    if (changed) mirrorText();
+    mirrorText();
     pictureShown_ = true;
     shownVersion_ = screen_->version();
-    shownPhase_ = picture::blinkTurn(t);
+}
+
+// The overlay holds each cell that differs between the phases, and a pixel
+// round it, so that where the browser smooths the enlarged picture's last
+// fraction of a pixel, the overlay's edge blends over pixels it equals.
+void WebHost::overlayCells()
+{
+    constexpr int cw = Screen::cellWidth, ch = Screen::cellHeight, width = picture::pictureWidth, height = picture::pictureHeight;
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y) * picture::pictureWidth + static_cast<std::size_t>(x); };
+    for (int top = 0; top < height; top += ch)
+        for (int left = 0; left < width; left += cw) {
+            bool differs = false;
+            for (int y = top; y < top + ch && !differs; ++y)
+                differs = !std::equal(&offPhase_[at(left, y)], &offPhase_[at(left, y)] + cw, &picture_.drawn[at(left, y)]);
+            if (!differs) continue;
+            for (int y = std::max(0, top - 1); y < std::min(height, top + ch + 1); ++y) {
+                const int from = std::max(0, left - 1), to = std::min(width, left + cw + 1);
+                std::copy(&offPhase_[at(from, y)], &offPhase_[at(from, y)] + (to - from), &overlay_.drawn[at(from, y)]);
+            }
+        }
+}
+
+void WebHost::paint(int layer, Layer& l)
+{
+    const std::vector<picture::Box> boxes = pictureShown_ ? picture::changedBoxes(l.shown, l.drawn) : std::vector<picture::Box>{picture::wholePicture};
+    l.shown.swap(l.drawn);
+    if (boxes.empty()) return;
+    // Only the boxes, into the frame the page copies them from, as the
+    // canvas takes them: bytes R, G, B, A.
+    std::vector<int> places;
+    for (const picture::Box& box : boxes) {
+        for (int y = box.y; y < box.y + box.h; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * picture::pictureWidth;
+            for (int x = box.x; x < box.x + box.w; ++x) {
+                const std::uint32_t p = l.shown[row + static_cast<std::size_t>(x)];
+                std::uint8_t* at = &l.rgba[(row + static_cast<std::size_t>(x)) * 4];
+                at[0] = static_cast<std::uint8_t>(p >> 16);
+                at[1] = static_cast<std::uint8_t>(p >> 8);
+                at[2] = static_cast<std::uint8_t>(p);
+                at[3] = static_cast<std::uint8_t>(p >> 24);
+            }
+        }
+        places.insert(places.end(), {box.x, box.y, box.w, box.h});
+    }
+    page_draw(layer, l.rgba.data(), places.data(), static_cast<int>(boxes.size()));
 }
 
 void WebHost::mirrorText()
@@ -209,19 +256,46 @@ void WebHost::syncSound()
     renderedTo_ = end;
 }
 
-int runInBrowser(const std::function<int(Host&)>& program)
+namespace {
+
+std::vector<std::string> againArguments()
 {
-    int status = 0;
-    {
-        WebHost host;
-        try {
-            status = program(host);
-        } catch (const ProgramEnd& end) {
-            status = end.status;
+    std::vector<std::string> arguments;
+    const int n = page_take_again_arguments();
+    for (int i = 0; i < n; ++i) {
+        std::string text(64, '\0');
+        if (const int need = page_again_argument(i, text.data(), static_cast<int>(text.size())); need > 0) {
+            text.resize(static_cast<std::size_t>(need));
+            page_again_argument(i, text.data(), need);
         }
+        text.resize(std::strlen(text.c_str()));
+        arguments.push_back(std::move(text));
     }
-    page_ended(status);
-    return status;
+    return arguments;
+}
+
+} // namespace
+
+int runInBrowser(std::vector<std::string> arguments, const WebProgram& program)
+{
+    for (;;) {
+        int status = 0;
+        bool again = false;
+        {
+            WebHost host;
+            try {
+                status = program(host, arguments);
+            } catch (const ProgramEnd& end) {
+                status = end.status;
+            }
+            again = host.startingAgain();
+        }
+        if (!again) {
+            page_ended(status);
+            return status;
+        }
+        arguments = againArguments();
+    }
 }
 
 } // namespace acidbase::web

@@ -8,6 +8,7 @@
 #include "console/host.hpp"
 #include "console/speaker.hpp"
 #include "hosts/audio/speaker_samples.hpp"
+#include "hosts/picture/picture.hpp"
 
 namespace acidbase::web {
 
@@ -29,9 +30,22 @@ public:
     void attachSpeaker(Speaker& speaker) override { speaker_ = &speaker; }
     void detachSpeaker() override;
 
+    // The page asked for the program to start again (its settings, the
+    // self-test): this run ends where it stands, as if its display had gone.
+    bool startingAgain() const { return startingAgain_; }
+
 private:
     void pullEvents();
-    void showIfStale(Nanos t);
+    // A picture as the page's canvas holds it, the one being made, and the
+    // frame of canvas bytes its changed boxes are copied from.
+    struct Layer {
+        std::vector<std::uint32_t> shown = std::vector<std::uint32_t>(picture::picturePixels);
+        std::vector<std::uint32_t> drawn = std::vector<std::uint32_t>(picture::picturePixels);
+        std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(picture::picturePixels * 4);
+    };
+    void showIfStale();
+    void overlayCells();
+    void paint(int layer, Layer& l);
     void mirrorText();
     void syncSound();
 
@@ -39,14 +53,15 @@ private:
     const Screen* screen_ = nullptr;
     std::vector<Key> keys_;
     bool eventSeen_ = false;  // a keydown since the last wait began
+    bool startingAgain_ = false;
 
-    // The picture as the canvas holds it, and the one being made.
-    std::vector<std::uint32_t> shown_, drawn_;
-    std::vector<std::uint8_t> rgba_;
+    // The picture with what blinks shown (layer 0) and the overlay of what
+    // blinks in its other phase (layer 1, clear elsewhere).
+    Layer picture_, overlay_;
+    std::vector<std::uint32_t> offPhase_;
     bool pictureShown_ = false;
     std::uint64_t shownVersion_ = 0;
-    std::int64_t shownPhase_ = -1;
-    bool animated_ = false;
+    bool blinking_ = false;
     std::array<std::string, 25> rows_;  // the readable text of each row, as the page mirrors it
 
     Speaker* speaker_ = nullptr;
@@ -56,7 +71,12 @@ private:
     std::vector<std::int16_t> samples_;
 };
 
-// Runs `program` in the page; the page then shows that the tutorial ended.
-int runInBrowser(const std::function<int(Host&)>& program);
+// Runs `program` in the page with `arguments` (the command line's, less the
+// program's name). Where the page asks to start again, the run ends and
+// `program` runs again with the page's new arguments, in the same page, so
+// that what the page holds (a learning platform's session) goes on. Once a
+// run ends of itself the page shows that the tutorial ended.
+using WebProgram = std::function<int(WebHost& host, const std::vector<std::string>& arguments)>;
+int runInBrowser(std::vector<std::string> arguments, const WebProgram& program);
 
 } // namespace acidbase::web

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "console/screen.hpp"
+#include "console/message.hpp"
 #include "hosts/audio/quiet_stderr.hpp"
 #include "hosts/audio/sdl_library.hpp"
 #include "hosts/audio/speaker_samples.hpp"
@@ -51,8 +52,8 @@ const char* setting(const char* name)
 // Why the display named in the environment is none.
 std::string noAnswer()
 {
-    if (const char* display = setting("DISPLAY")) return std::string("DISPLAY=") + display + " does not answer";
-    if (const char* wayland = setting("WAYLAND_DISPLAY")) return std::string("WAYLAND_DISPLAY=") + wayland + " does not answer";
+    if (const char* display = setting("DISPLAY")) return "DISPLAY=" + message::outside(display) + " does not answer";
+    if (const char* wayland = setting("WAYLAND_DISPLAY")) return "WAYLAND_DISPLAY=" + message::outside(wayland) + " does not answer";
     return "DISPLAY is not set";
 }
 
@@ -220,7 +221,7 @@ int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& o
     try {
         host = std::make_unique<WindowHost>(options);
     } catch (const WindowError& e) {
-        std::fprintf(stderr, "acidbase: %s\n", e.what());
+        message::say(e.what());
         return 2;
     }
     return program(*host);
@@ -306,7 +307,7 @@ void WindowHost::openWindow(Size size)
     // OpenGL makes it so itself.
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = sdl::api().CreateWindow("acidbase", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
-    if (window_ == nullptr) throw WindowError(std::string("cannot open a window (") + sdl::api().GetError() + ")");
+    if (window_ == nullptr) throw WindowError("cannot open a window (" + message::outside(sdl::api().GetError()) + ")");
 }
 
 bool WindowHost::createRenderer()
@@ -395,7 +396,7 @@ Nanos WindowHost::keepUpSound(Nanos t, Nanos deadline) { return audio_ ? audio_-
 void WindowHost::fail(const std::string& why)
 {
     if (closed_) return;
-    std::fprintf(stderr, "acidbase: %s (%s)\n", why.c_str(), sdl::error().c_str());
+    message::say(why + " (" + sdl::error() + ")");
     closed_ = true;
     exitStatus_ = 1;
 }
@@ -478,7 +479,7 @@ bool WindowHost::watchDisplay()
 void WindowHost::displayGone(const std::string& why)
 {
     if (closed_) return;
-    std::fprintf(stderr, "acidbase: %s\n", why.c_str());
+    message::say(why);
     closed_ = true;
     exitStatus_ = 1;
     audio_.reset();

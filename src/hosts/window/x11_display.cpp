@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/message.hpp"
+
 namespace acidbase::window {
 namespace {
 
@@ -61,7 +63,7 @@ int onError(Display* display, XErrorEvent* error)
     }
     char text[160] = "";
     xlib.getErrorText(display, error->error_code, text, sizeof text);
-    refused = std::string("the window can no longer be drawn (X error: ") + text + ")";
+    refused = "the window can no longer be drawn (X error: " + message::outside(text) + ")";
     return 0;
 }
 
@@ -69,8 +71,7 @@ int onError(Display* display, XErrorEvent* error)
 {
     if (lastWords) lastWords();
     const char* name = xlib.displayString != nullptr ? xlib.displayString(display) : "";
-    std::fprintf(stderr, "acidbase: the display is gone (X connection to %s lost)\n", name != nullptr ? name : "");
-    std::fflush(stderr);
+    message::say("the display is gone (X connection to " + message::outside(name != nullptr ? name : "") + " lost)");
     // Nothing more can be asked of Xlib, nor of what SDL holds through it.
     _exit(1);
 }

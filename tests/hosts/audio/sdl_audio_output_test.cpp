@@ -10,7 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
+#include <iterator>
 #include <vector>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "hosts/audio/sdl_audio_output.hpp"
 #include "hosts/audio/sound_measure.hpp"
 #include "support/child_process.hpp"
+#include "support/file_growth.hpp"
 
 namespace acidbase::test {
 namespace {
@@ -59,6 +60,20 @@ private:
     std::vector<std::pair<std::string, std::pair<std::string, bool>>> saved_;
 };
 
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::int16_t> samplesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+    return samples;
+}
+
 // The console clock of these tests.
 const auto start = std::chrono::steady_clock::now();
 Nanos steadyNow() { return std::chrono::steady_clock::now() - start; }
@@ -85,24 +100,24 @@ TEST(SdlAudioOutput, PlaysTheScheduleOnTheDevice)
     AudioDriver driver("disk", file.c_str());
     Speaker speaker;
     SdlAudioOutput audio;
+    const Nanos opened = steadyNow();
     ASSERT_TRUE(audio.start(speaker, start)) << SDL_GetError();
     const int deviceRate = audio.sampleRate();
     // A 50 Hz tone of 0.3 s, a little after now.
     const std::int64_t at = stepsAt(steadyNow() + 100ms);
     speaker.add(at, 175, 50);
     speaker.add(at + 175, 300, 0);
-    // Until the device has written past the tone, or give up.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (steadyNow() < startOfStep(at + 175) + audio.latency() + 200ms && std::chrono::steady_clock::now() < deadline)
-    {
-        EXPECT_TRUE(audio.keepUp(steadyNow(), forever) > steadyNow());
-        std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_GT(audio.keepUp(steadyNow(), forever), startOfStep(at + 175)) << "open until the tone has played";
+    // The device writes as it plays, from its opening: until it has
+    // written past the tone.
+    const double past = std::chrono::duration<double>(startOfStep(at + 175) + audio.latency() + 200ms - opened).count();
+    const auto wanted = static_cast<std::uintmax_t>(past * deviceRate) * sizeof(std::int16_t);
+    std::uintmax_t written = 0;
+    EXPECT_TRUE(waitForFile(file, [&](std::uintmax_t size) { return (written = size) >= wanted; }, 10s))
+        << "the device wrote " << written / 2 << " samples in 10 s, not yet past the tone";
     audio.stop();
 
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::int16_t> samples;
-    for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+    const std::vector<std::int16_t> samples = samplesOf(file);
     const Sound m = measure(samples);
     ASSERT_GT(m.length(), 0) << "no sound in " << samples.size() << " samples";
     // The disk device keeps time only roughly, and on a loaded machine its
@@ -213,37 +228,50 @@ TEST(SdlAudioOutput, ASoundServerStartedLaterGetsTheTones)
     Speaker speaker;
     SdlAudioOutput audio;
     testing::internal::CaptureStderr();
+    const Nanos beforeStart = steadyNow();
     const bool found = audio.start(speaker, start);
     const std::string notice = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(found) << "no server yet";
     EXPECT_NE(notice.find("without sound"), std::string::npos) << notice;
     const Nanos started = steadyNow();
-    // A 50 Hz tone of 0.3 s, due after the next look.
-    const std::int64_t at = stepsAt(started + SdlAudioOutput::retryInterval + 300ms);
+    // The next look is due a retryInterval after the refusal, on the clock
+    // the host hands in; a 50 Hz tone of 0.3 s just after it. The device,
+    // once open, plays it when the real clock comes to it.
+    const Nanos look = started + SdlAudioOutput::retryInterval;
+    const std::int64_t at = stepsAt(look + 300ms);
     speaker.add(at, 175, 50);
 
     ChildProcess server({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr",
                          "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "--load=module-null-sink sink_name=acidbase"},
                         env, dir + "/server.log");
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(socket); })) << "the sound server did not start";
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(socket); }, 20s)) << "the sound server did not start: " << readAll(dir + "/server.log");
     const std::string recording = dir + "/recorded.raw";
     ChildProcess recorder({"parec", "--server=unix:" + socket, "--device=acidbase.monitor", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
                            "--latency-msec=20", recording},
                           env);
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (steadyNow() < startOfStep(at + 175) + 300ms && std::chrono::steady_clock::now() < giveUp) {
-        audio.keepUp(steadyNow(), forever);
-        std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_EQ(audio.keepUp(beforeStart + SdlAudioOutput::retryInterval - 1ms, forever), forever) << "not looked for again before its time";
+    EXPECT_FALSE(audio.running());
+    audio.keepUp(look, forever);
     EXPECT_GE(audio.refusals(), 1);
-    EXPECT_TRUE(audio.running()) << "found at a later look";
+    EXPECT_TRUE(audio.running()) << "found at the later look";
+    // The recorder writes as it records (it starts a while after it is
+    // started): until it has the tone and a tenth of a second after it.
+    std::vector<std::int16_t> samples;
+    const bool heard = waitForFile(
+        recording,
+        [&](std::uintmax_t size) {
+            if (size < (samples.size() + 4800) * sizeof(std::int16_t)) return false;  // read again a tenth of a second later
+            samples = samplesOf(recording);
+            const Sound m = measure(samples);
+            return m.length() > 0 && static_cast<std::int64_t>(samples.size()) - m.last > 4800;
+        },
+        20s);
+    EXPECT_TRUE(heard) << "in 20 s the recorder wrote " << samples.size() << " samples, "
+                       << (measure(samples).length() > 0 ? "the tone still sounding at their end" : "none of them the tone");
     audio.stop();
-    std::this_thread::sleep_for(100ms);
     recorder.stop(SIGINT);
 
-    std::ifstream in(recording, std::ios::binary);
-    std::vector<std::int16_t> samples;
-    for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+    samples = samplesOf(recording);
     const Sound m = measure(samples);
     ASSERT_GT(m.length(), 0) << "no sound in " << samples.size() << " samples recorded";
     const double seconds = static_cast<double>(m.length()) / 48000;

@@ -28,6 +28,7 @@
 #include "sdl_events.hpp"
 #include "shell/shell.hpp"
 #include "support/child_process.hpp"
+#include "support/x_server.hpp"
 #include "support/harness.hpp"
 #include "support/window_probe.hpp"
 
@@ -625,27 +626,6 @@ TEST(WindowWithoutDisplay, ADisplayThatDoesNotAnswerIsNone)
     }
 }
 
-// An X server of the test's own, on the first free display number.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int n = 150;
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
-        display_ = ":" + std::to_string(n);
-        server_.emplace(std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ready_ = eventually([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); });
-    }
-    bool ready() const { return ready_; }
-    const std::string& display() const { return display_; }
-    void kill() { server_->stop(); }
-
-private:
-    std::string display_;
-    std::optional<ChildProcess> server_;
-    bool ready_ = false;
-};
-
 // This process's windows on a private X server: DISPLAY set to it and
 // Wayland out of the way, both put back before the server goes.
 class OnPrivateX : public PrivateXServer {
@@ -693,7 +673,7 @@ TEST(WindowDisplayLost, EndsWithOneLineOfTheProgramsOwn)
     };
     for (const auto& [how, line] : cases) {
         PrivateXServer x;
-        ASSERT_TRUE(x.ready()) << how;
+        ASSERT_TRUE(x.ready()) << how << ": " << x.why();
         const std::string output = testing::TempDir() + "acidbase-lost-" + std::to_string(getpid()) + ".txt";
         ChildProcess program({ACIDBASE_BINARY, "--window"}, {{"DISPLAY", x.display()}, {"SDL_AUDIODRIVER", "dummy"}}, output);
         const std::string window = windowOf(program.pid(), x.display());
@@ -732,7 +712,7 @@ public:
         server_.emplace(std::vector<std::string>{"weston", "--config=" + dir_ + "/weston.ini", "--backend=x11-backend.so", "--use-pixman",
                                                  "--socket=acidbase", "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
                         std::vector<std::pair<std::string, std::string>>{{"DISPLAY", x_.display()}, {"XDG_RUNTIME_DIR", dir_}}, dir_ + "/weston.log");
-        if (!eventually([&] { return std::filesystem::exists(dir_ + "/acidbase"); })) return;
+        if (!eventually([&] { return std::filesystem::exists(dir_ + "/acidbase"); }, 20s)) return;
         eventually([&] {
             FILE* p = popen(("DISPLAY=" + x_.display() + " xdotool search --classname weston 2>/dev/null").c_str(), "r");
             std::array<char, 64> line{};
@@ -747,7 +727,14 @@ public:
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
     bool ready() const { return !output_.empty(); }
-    std::string log() const { return readFile(dir_ + "/weston.log"); }
+    // What it saw, for a test that gives up on it.
+    std::string log() const
+    {
+        if (!x_.ready()) return "no X server for weston: " + x_.why();
+        const bool listening = std::filesystem::exists(dir_ + "/acidbase");
+        return std::string(listening ? "weston's output window was not found on " + x_.display() : "weston's socket did not appear in 20 s") +
+               "; weston said: " + readFile(dir_ + "/weston.log");
+    }
     // The environment of a client: Wayland only.
     void enter(Environment& env) const
     {
@@ -863,7 +850,7 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
 {
     if (!onPath("Xvfb") || !onPath("openbox") || !onPath("xprop")) GTEST_SKIP() << "needs Xvfb, openbox and xprop (scripts/deps --dev)";
     OnPrivateX x;
-    ASSERT_TRUE(x.ready());
+    ASSERT_TRUE(x.ready()) << x.why();
     WindowHost host({}, false);
     // The manager after the window, which it takes over as it starts: a map
     // request it takes half-started would be lost, and SDL wait for it forever.
@@ -913,7 +900,7 @@ TEST(WindowWithoutManager, AltEnterFillsTheDisplayAndGivesTheWindowBack)
 {
     if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
     OnPrivateX x;
-    ASSERT_TRUE(x.ready());
+    ASSERT_TRUE(x.ready()) << x.why();
     WindowHost host({}, false);
     Tutorial t(host);
     t.setColor(15, 1);
@@ -945,7 +932,7 @@ TEST(WindowIcon, IsTheProjectsOwn)
     if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xprop") || !onPath("rsvg-convert"))
         GTEST_SKIP() << "needs Xvfb, xdotool, xprop, and rsvg-convert for the build";
     OnPrivateX x;
-    ASSERT_TRUE(x.ready());
+    ASSERT_TRUE(x.ready()) << x.why();
     WindowHost host({}, false);
     EXPECT_FALSE(host.waitUntil(host.now() + 50ms).displayGone);
     const std::string window = windowOf(getpid(), x.display());
@@ -964,7 +951,7 @@ TEST(WindowHidden, CoveredItDrawsNothingAndUncoveredAtOnce)
 {
     if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
     OnPrivateX x;
-    ASSERT_TRUE(x.ready());
+    ASSERT_TRUE(x.ready()) << x.why();
     WindowHost host({}, false);
     Tutorial t(host);
     std::vector<Key> keys;

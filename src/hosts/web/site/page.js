@@ -5,8 +5,8 @@ var acidbasePage = (function () {
   const W = 640, H = 350;
   const page = {
     waiting: null,        // 'key' or 'time' while the program sleeps
-    phase: 0,             // blink phase of the last picture drawn
     draws: 0, drawnPixels: 0,
+    sleeps: 0,            // the program's waits: each wake of it ends one
     hasEnded: false, status: null,
     audio: { state: 'off' },
   };
@@ -55,17 +55,31 @@ var acidbasePage = (function () {
   };
   window.addEventListener('error', (e) => { if (page.draws === 0) startFailed(String(e.message)); });
   const ctx = canvas.getContext('2d', { alpha: false });
-  // The picture at its own size; the canvas shows it enlarged by whole pixels.
-  const source = document.createElement('canvas');
-  source.width = W; source.height = H;
-  const sourceCtx = source.getContext('2d', { alpha: false });
-  page.source = source;
+  // Each layer at its own size, kept with its one ImageData for the page's
+  // life; the canvases show them enlarged by whole pixels. Layer 0 is the
+  // picture, layer 1 what blinks in its other phase, over it (clear
+  // elsewhere), turned on and off by the CSS animation of its canvas.
+  const overlay = document.createElement('canvas');
+  overlay.id = 'blinking';
+  overlay.className = 'still';
+  overlay.setAttribute('aria-hidden', 'true');
+  canvas.after(overlay);
+  const layers = [ctx, overlay.getContext('2d')].map((shown, i) => {
+    const source = document.createElement('canvas');
+    source.width = W; source.height = H;
+    return { shown: shown, source: source, sourceCtx: source.getContext('2d', { alpha: i === 1 }), image: new ImageData(W, H), clear: i === 1 };
+  });
+  page.source = layers[0].source;
+  page.overlay = overlay;
+  page.overlaySource = layers[1].source;
   let zoomX = 0, zoomY = 0, startMs = 0;
 
   // --- Picture --------------------------------------------------------------
-  function copyToCanvas(x, y, w, h) {
-    ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(source, x, y, w, h, x * zoomX, y * zoomY, w * zoomX, h * zoomY);
+  function copyToCanvas(layer, x, y, w, h) {
+    const shown = layer.shown;
+    shown.imageSmoothingEnabled = false;
+    if (layer.clear) shown.clearRect(x * zoomX, y * zoomY, w * zoomX, h * zoomY);
+    shown.drawImage(layer.source, x, y, w, h, x * zoomX, y * zoomY, w * zoomX, h * zoomY);
   }
   function layout() {
     // Letterboxed at 4:3 in the space the page gives; the last fraction of
@@ -81,18 +95,51 @@ var acidbasePage = (function () {
     const zx = Math.max(1, Math.ceil(w * dpr / W)), zy = Math.max(1, Math.ceil(h * dpr / H));
     if (zx !== zoomX || zy !== zoomY) {
       zoomX = zx; zoomY = zy;
-      canvas.width = W * zx; canvas.height = H * zy;
-      copyToCanvas(0, 0, W, H);
+      for (const c of [canvas, overlay]) { c.width = W * zx; c.height = H * zy; }
+      for (const layer of layers) copyToCanvas(layer, 0, 0, W, H);
     }
+    placeOverlay();
   }
-  page.draw = function (rgba, x, y, w, h, phase) {
-    sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
-    copyToCanvas(x, y, w, h);
-    page.phase = phase;
+  // The overlay exactly over the picture, wherever the page puts it.
+  function placeOverlay() {
+    const parent = overlay.offsetParent || document.body;
+    const at = canvas.getBoundingClientRect(), from = parent.getBoundingClientRect();
+    overlay.style.left = (at.left - from.left + parent.scrollLeft - parent.clientLeft) + 'px';
+    overlay.style.top = (at.top - from.top + parent.scrollTop - parent.clientTop) + 'px';
+    overlay.style.width = canvas.style.width;
+    overlay.style.height = canvas.style.height;
+  }
+  // The changed boxes of a layer, each four numbers x, y, w, h, copied from
+  // the program's frame of canvas bytes at `at` in `heap`.
+  page.draw = function (which, heap, at, boxes) {
+    const layer = layers[which], data = layer.image.data;
+    for (let b = 0; b < boxes.length; b += 4) {
+      const x = boxes[b], y = boxes[b + 1], w = boxes[b + 2], h = boxes[b + 3];
+      for (let row = y; row < y + h; row++) {
+        const from = (row * W + x) * 4;
+        data.set(heap.subarray(at + from, at + from + w * 4), from);
+      }
+      layer.sourceCtx.putImageData(layer.image, 0, 0, x, y, w, h);
+      copyToCanvas(layer, x, y, w, h);
+      if (which === 0) page.drawnPixels += w * h;
+    }
+    if (which !== 0) { syncBlink(); return; }
     if (page.draws === 0) page.firstDrawAt = performance.now();
     page.draws++;
-    page.drawnPixels += w * h;
   };
+  // The overlay's animation on the blink clock: shown for the second half
+  // of each period, the periods counted from the program's start.
+  let blinkPeriodMs = 0;
+  page.blinking = function (on, halfPeriodMs) {
+    blinkPeriodMs = 2 * halfPeriodMs;
+    overlay.style.animationDuration = blinkPeriodMs + 'ms';
+    overlay.classList.toggle('still', !on);
+    syncBlink();
+  };
+  function syncBlink() {
+    if (overlay.classList.contains('still')) return;
+    for (const a of overlay.getAnimations()) a.currentTime = (performance.now() - startMs) % blinkPeriodMs;
+  }
 
   // --- Text for screen readers ----------------------------------------------
   const rows = [];
@@ -122,33 +169,54 @@ var acidbasePage = (function () {
 
   // --- Settings -------------------------------------------------------------
   // Kept in the address, as ?pace= and ?blink=; changing them starts the
-  // tutorial again with them.
+  // tutorial again with them, in this page.
   const paceSelect = $('pace'), blinkBox = $('blink');
   if (/^([1-9]|10)$/.test(params.get('pace') || '')) paceSelect.value = params.get('pace');
   // ?blink=0 shows blinking text steadily, ?blink=1 blinks it; without
   // either it blinks unless the reader asks the system for less motion.
   const lessMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  page.blinks = params.get('blink') === '0' ? false : params.get('blink') === '1' ? true : !lessMotion;
+  const blinksFor = (p) => (p.get('blink') === '0' ? false : p.get('blink') === '1' ? true : !lessMotion);
+  page.blinks = blinksFor(params);
   blinkBox.checked = page.blinks;
+  // The program's arguments for an address's options, as the command line
+  // takes them: ?pace=2 makes every wait, pause and tone twice as long (1 to
+  // 10), and the blinking is as decided above.
+  page.argumentsFor = function (p) {
+    const args = [];
+    // One argument, so that a value that looks like an option is still the pace's.
+    if (p.has('pace')) args.push('--pace=' + p.get('pace'));
+    if (!blinksFor(p)) args.push('--no-blink');
+    return args;
+  };
   $('settings-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const next = new URLSearchParams(location.search);
     if (paceSelect.value === '1') next.delete('pace'); else next.set('pace', paceSelect.value);
     if (blinkBox.checked === !lessMotion) next.delete('blink'); else next.set('blink', blinkBox.checked ? '1' : '0');
+    // The address keeps them for the next visit; the page is not loaded again.
     const query = next.toString();
-    location.search = query ? '?' + query : '';  // navigates, even to the same address
+    history.replaceState(history.state, '', location.pathname + (query ? '?' + query : '') + location.hash);
+    page.blinks = blinksFor(next);
+    page.startAgain(page.argumentsFor(next));
+    focusPicture();
   });
 
   // --- Keys and waits -------------------------------------------------------
   const events = [];
   let wake = null;
-  page.start = function (ms) { startMs = ms; };
+  // The console's time, as the program counts it.
+  page.now = () => performance.now() - startMs;
+  page.start = function (ms) {
+    startMs = ms;
+    newRun();
+  };
   page.takeEvents = function (into, capacity) {
     let text = '';
     while (events.length && lengthBytesUTF8(text + events[0] + '\n') < capacity) text += events.shift() + '\n';
     return text ? stringToUTF8(text, into, capacity) : 0;
   };
   page.sleep = function (ms, forKey, wakeUp) {
+    page.sleeps++;
     if (events.length) { wakeUp(); return; }
     let timer = null;
     page.waiting = forKey ? 'key' : 'time';
@@ -425,6 +493,35 @@ registerProcessor('acidbase-speaker', Speaker);
   };
   page.audio.record = function (on) { if (node) node.port.postMessage({ record: on }); };
 
+  // --- Starting again ------------------------------------------------------
+  // Starts the program again with `args` in this page, not loading it again:
+  // what the page holds, a learning platform's session above all, goes on.
+  // The run in progress ends at its next step. Once the tutorial has ended,
+  // the page is loaded again from its address instead.
+  let againWith = null, againTaken = [];
+  page.startAgain = function (args) {
+    if (page.hasEnded) { location.reload(); return; }
+    againWith = Array.from(args, String);
+    if (wake) wake();
+  };
+  page.startingAgain = () => againWith !== null;
+  page.takeAgainArguments = function () {
+    againTaken = againWith || [];
+    againWith = null;
+    return againTaken.length;
+  };
+  page.againArgument = (i) => againTaken[i];
+  // What one run left behind goes with it: keys typed for it, its text and
+  // descriptions, its notice.
+  function newRun() {
+    page.blinking(false, 0);
+    events.length = 0;
+    page.waiting = null;
+    for (const d of rows) d.textContent = '';
+    $('described').textContent = '';
+    $('notice').textContent = '';
+  }
+
   // --- The end --------------------------------------------------------------
   page.ended = function (status) {
     page.hasEnded = true;
@@ -445,14 +542,5 @@ registerProcessor('acidbase-speaker', Speaker);
   return page;
 })();
 
-// The page's address sets the options, as the command line does natively:
-// ?pace=2 makes every wait, pause and tone twice as long (1 to 10), and the
-// blinking is as the page decided it.
-Module['arguments'] = (function () {
-  const params = new URLSearchParams(location.search);
-  const args = [];
-  // One argument, so that a value that looks like an option is still the pace's.
-  if (params.has('pace')) args.push('--pace=' + params.get('pace'));
-  if (!acidbasePage.blinks) args.push('--no-blink');
-  return args;
-})();
+// The page's address sets the options, as the command line does natively.
+Module['arguments'] = acidbasePage.argumentsFor(new URLSearchParams(location.search));

@@ -4,6 +4,8 @@
 // Without an API the page is the plain one: nothing here is set up.
 (function () {
   'use strict';
+  // The self-test's mastery score, as the package's manifest declares it.
+  const masteryScore = Number('@MASTERY@');
   // How many frames up the search goes: a platform nests its player a few
   // deep; a page framed by itself must not loop.
   const maxDepth = 10;
@@ -99,16 +101,39 @@
     return;
   }
   const startedAt = Date.now();
-  const status = get('cmi.core.lesson_status');
+  // What the attempt holds so far, from the record of the launches before
+  // (a resumed attempt keeps it) and from this one.
+  const recordedStatus = get('cmi.core.lesson_status');
   const lessons = readLessons(get('cmi.suspend_data'));
-  let completed = status === 'completed' || status === 'passed';
-  if (!completed) set('cmi.core.lesson_status', 'incomplete');
+  const score = readScore(get('cmi.core.score.raw'));
+  // The mastery score the platform gives (from the package's manifest), or
+  // the manifest's own where it gives none.
+  const given = readScore(get('cmi.student_data.mastery_score'));
+  const mastery = Number.isNaN(given) ? masteryScore : given;
+  const attempt = {
+    best: score,  // the self-test's best score, 0 to 100, or NaN before it is taken
+    passed: recordedStatus === 'passed' || score >= mastery,
+    scored: recordedStatus === 'failed' || !Number.isNaN(score),
+    completed: recordedStatus === 'completed' || lessons.length === 4,
+  };
+  const sent = { status: recordedStatus };
+  commitAttempt();
+
+  // Whatever matters is sent and committed as it changes, the time so far
+  // and the exit with it, so that a finish lost to a closing tab loses
+  // nothing but the finish.
+  function commitAttempt() {
+    const status = attemptStatus(attempt);
+    if (status !== sent.status && set('cmi.core.lesson_status', status) !== null) sent.status = status;
+    set('cmi.core.session_time', timespan(Date.now() - startedAt));
+    set('cmi.core.exit', attemptExit(status));
+    call('LMSCommit', ['']);
+  }
 
   function finish() {
     if (finished) return;
     set('cmi.core.session_time', timespan(Date.now() - startedAt));
-    // Kept for the next attempt unless there is nothing left to do.
-    set('cmi.core.exit', completed ? '' : 'suspend');
+    set('cmi.core.exit', attemptExit(attemptStatus(attempt)));
     call('LMSFinish', ['']);
     finished = true;
     try { api.acidbaseFinished = true; } catch (e) { /* a sealed API: the platform refuses the next start itself */ }
@@ -123,13 +148,45 @@
       if (!lessons.includes(lesson)) lessons.push(lesson);
       lessons.sort();
       set('cmi.suspend_data', writeLessons(lessons));
-      if (!completed && lessons.length === 4) {
-        completed = true;
-        set('cmi.core.lesson_status', 'completed');
+      attempt.completed = attempt.completed || lessons.length === 4;
+      commitAttempt();
+    },
+    // The self-test's score: `right` of `total`. A better try raises the
+    // score; a worse one lowers nothing.
+    selfTestScored: function (right, total) {
+      if (finished || !(total > 0) || !(right >= 0 && right <= total)) return;
+      const raw = Math.round((100 * right) / total);
+      if (!(raw <= attempt.best)) {
+        attempt.best = raw;
+        set('cmi.core.score.min', '0');
+        set('cmi.core.score.max', '100');
+        set('cmi.core.score.raw', String(raw));
       }
-      call('LMSCommit', ['']);
+      attempt.passed = attempt.passed || raw >= mastery;
+      attempt.scored = true;
+      commitAttempt();
     },
     ended: finish,
   };
+  // Everything is committed when the page is hidden (a closing tab is
+  // hidden first); the finish, once, when it goes.
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden' && !finished) commitAttempt(); });
   window.addEventListener('pagehide', finish);
+
+  // The attempt's status: once the self-test is taken its score decides
+  // (passed at the mastery score or above, whichever lessons were seen);
+  // before it, the lessons do (all four: completed).
+  function attemptStatus(a) {
+    if (a.passed) return 'passed';
+    if (a.scored) return 'failed';
+    return a.completed ? 'completed' : 'incomplete';
+  }
+  // Kept for the next launch while something is left to do; a passed or
+  // completed attempt is over.
+  function attemptExit(status) {
+    return status === 'passed' || status === 'completed' ? '' : 'suspend';
+  }
+  function readScore(text) {
+    return /^\s*\d+(\.\d+)?\s*$/.test(text || '') ? Math.min(100, Number(text)) : NaN;
+  }
 })();
