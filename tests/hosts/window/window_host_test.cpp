@@ -30,6 +30,7 @@
 #include "support/child_process.hpp"
 #include "support/x_server.hpp"
 #include "support/harness.hpp"
+#include "support/shell_word.hpp"
 #include "support/window_probe.hpp"
 
 namespace acidbase::test {
@@ -587,7 +588,7 @@ ProgramRun runProgram(const std::string& args, const std::vector<std::pair<std::
         if (!value) command += " -u " + name;
     for (const auto& [name, value] : env)
         if (value) command += " " + name + "=" + *value;
-    command += " timeout 10 " ACIDBASE_BINARY " " + args + " </dev/null 2>&1 >/dev/null";
+    command += " timeout 10 " + shellWord(ACIDBASE_BINARY) + " " + args + " </dev/null 2>&1 >/dev/null";
     ProgramRun r;
     const auto before = Clock::now();
     FILE* pipe = popen(command.c_str(), "r");
