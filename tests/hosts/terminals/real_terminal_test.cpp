@@ -226,7 +226,7 @@ const std::string theDiagramPage = shellWord(TERMINAL_HELPER) + " diagram";
 
 std::string programScript(const std::string& command, bool stops)
 {
-    std::string s = "set -m\nstty -g > before\nsh -c 'echo $$ > pid; exec " + command + "'\n";
+    std::string s = "set -m\nstty -g > before\nsh -c " + shellWord("echo $$ > pid; exec " + command) + "\n";
     if (stops) s += shellWord(TERMINAL_HELPER) + " state stopped\nfg > /dev/null\n";
     return s + "echo $? > status\nstty -g > after\n" + shellWord(TERMINAL_HELPER) + " state state\nsleep 120\n";
 }
