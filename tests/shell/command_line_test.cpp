@@ -75,7 +75,15 @@ TEST(CommandLineReader, ReadsWhatIsAskedAndRefusesWithOneReason)
         {"--pace 2.5", "refused --pace: --pace takes a whole number from 1 to 10, not '2.5'"},
         {"--pace abc", "refused --pace: --pace takes a whole number from 1 to 10, not 'abc'"},
         {"--pace=", "refused --pace: --pace takes a whole number from 1 to 10, not ''"},
+        // A minus and a digit is a wrong number, whatever the digit; a minus
+        // and anything else, even the characters either side of the digits,
+        // is an option.
         {"--pace -1", "refused --pace: --pace takes a whole number from 1 to 10, not '-1'"},
+        {"--pace -0", "refused --pace: --pace takes a whole number from 1 to 10, not '-0'"},
+        {"--pace -9", "refused --pace: --pace takes a whole number from 1 to 10, not '-9'"},
+        {"--pace -/", "refused --pace: --pace takes a whole number from 1 to 10, not the option '-/'"},
+        {"--pace -:", "refused --pace: --pace takes a whole number from 1 to 10, not the option '-:'"},
+        {"--pace -", "refused --pace: --pace takes a whole number from 1 to 10, not the option '-'"},
         {"--pace --no-blink", "refused --pace: --pace takes a whole number from 1 to 10, not the option '--no-blink'"},
         {"--export", "refused --export: --export takes the folder to write into"},
         {"--export=", "refused --export: --export takes the folder to write into"},
