@@ -59,14 +59,18 @@ int main(int argc, char** argv)
     if (line.action == Action::Version) return show(std::string("acidbase ").append(acidbase::programVersion) + "\n");
     const acidbase::ConsoleOptions consoleOptions = line.console;
     if (line.action == Action::Export) {
-        const acidbase::ExportResult result = acidbase::exportHandouts(line.exportDir, line.force, consoleOptions);
+        acidbase::FolderWrite how;
+        how.force = line.force;
+        how.notice = [](const std::string& notice) { acidbase::message::say(notice); };
+        const acidbase::ExportResult result = acidbase::exportHandouts(line.exportDir, consoleOptions, how);
         if (!result.ok) {
             acidbase::message::say(result.error);
             return 1;
         }
         return 0;
     }
-    const auto program = [consoleOptions](acidbase::Host& host) { return acidbase::runTutorial(host, consoleOptions); };
+    const acidbase::Start start{line.selfTest, false};
+    const auto program = [consoleOptions, start](acidbase::Host& host) { return acidbase::runTutorial(host, consoleOptions, {}, start); };
 #ifdef ACIDBASE_HAVE_WINDOW
     std::string noDisplay;
     const bool display = line.display != Display::Terminal && acidbase::window::windowDisplayAvailable(&noDisplay);

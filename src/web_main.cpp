@@ -25,6 +25,9 @@
 EM_JS(int, record_finished_before, (), { return window.acidbaseRecord ? acidbaseRecord.finishedBefore() : 0; });
 EM_JS(void, record_lesson_finished, (int lesson), { if (window.acidbaseRecord) acidbaseRecord.lessonFinished(lesson); });
 EM_JS(void, record_ended, (), { if (window.acidbaseRecord) acidbaseRecord.ended(); });
+EM_JS(void, record_self_test_scored, (int right, int total), {
+    if (window.acidbaseRecord && typeof acidbaseRecord.selfTestScored === 'function') acidbaseRecord.selfTestScored(right, total);
+});
 // clang-format on
 
 namespace {
@@ -42,6 +45,7 @@ acidbase::LessonRecord pageRecord()
     const int before = record_finished_before();
     for (int k = 1; k <= 4; ++k) record.finishedBefore[static_cast<std::size_t>(k)] = (before >> k & 1) != 0;
     record.lessonFinished = record_lesson_finished;
+    record.selfTestScored = record_self_test_scored;
     return record;
 }
 
@@ -119,7 +123,8 @@ int main(int argc, char** argv)
             if (line.refused == "--pace") message += "; the lesson's own pace, 1, is used";
             page_option_refused(message.c_str());
         }
-        const int status = acidbase::runTutorial(host, options, pageRecord());
+        // The page stays open after the self-test: its score leads to the menu.
+        const int status = acidbase::runTutorial(host, options, pageRecord(), acidbase::Start{line.selfTest, true});
         // Started again by the page, the attempt goes on in the same session.
         if (!host.startingAgain()) record_ended();
         return status;

@@ -11,24 +11,7 @@ namespace acidbase {
 namespace {
 
 
-// Backslashes before what Markdown would read as markup; the texts are
-// plain sentences, so only emphasis, links, code and HTML need it, and a
-// line that would start a heading, list or quote.
-std::string escaped(std::string_view text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (std::strchr("\\`*_[]<>|", ch) != nullptr) out.push_back('\\');
-        out.push_back(ch);
-    }
-    if (!out.empty() && std::strchr("#+-=>", out[0]) != nullptr) out.insert(0, "\\");
-    // "1." or "1)" at the start would make a numbered list.
-    const std::size_t digits = out.find_first_not_of("0123456789");
-    if (digits > 0 && digits != std::string::npos && (out[digits] == '.' || out[digits] == ')') &&
-        (digits + 1 == out.size() || out[digits + 1] == ' '))
-        out.insert(digits, "\\");
-    return out;
-}
+std::string escaped(std::string_view text) { return markdownEscaped(text); }
 
 // The labels of the diagram's frame, which every diagram page carries.
 const std::vector<TextRun>& frameLabels()
@@ -112,9 +95,33 @@ void writePage(std::string& md, const LessonPage& page)
 
 } // namespace
 
+// Backslashes before what Markdown would read as markup; the texts are
+// plain sentences, so only emphasis, links, code and HTML need it, and a
+// line that would start a heading, list or quote.
+std::string markdownEscaped(std::string_view text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (std::strchr("\\`*_[]<>|", ch) != nullptr) out.push_back('\\');
+        out.push_back(ch);
+    }
+    if (!out.empty() && std::strchr("#+-=>", out[0]) != nullptr) out.insert(0, "\\");
+    // "1." or "1)" at the start would make a numbered list.
+    const std::size_t digits = out.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string::npos && (out[digits] == '.' || out[digits] == ')') &&
+        (digits + 1 == out.size() || out[digits + 1] == ' '))
+        out.insert(digits, "\\");
+    return out;
+}
+
+std::string pictureFileName(std::string_view stem, bool fourThirds)
+{
+    return std::string(stem) + (fourThirds ? "-1280x960.png" : "-640x350.png");
+}
+
 std::string pictureFileName(const LessonPage& page, bool fourThirds)
 {
-    return "lesson" + std::to_string(page.lesson) + "-page" + std::to_string(page.page) + (fourThirds ? "-1280x960.png" : "-640x350.png");
+    return pictureFileName("lesson" + std::to_string(page.lesson) + "-page" + std::to_string(page.page), fourThirds);
 }
 
 std::string lessonsMarkdown(const std::vector<LessonPage>& pages)

@@ -46,6 +46,19 @@ constexpr Option optionTable[] = {
      .manual = "For students who cannot look at blinking text: show it steadily, in a brighter shade of its colour "
                "and underlined (block letters and box drawing only brighter), in the window and the terminal alike "
                "and in the pictures that `--export` writes."},
+    {.name = "--quiz",
+     .forms = F::Lessons,
+     .help = "start with the self-test, twelve questions on the lessons, instead of the menu; the score at its "
+             "end, then exit",
+     .manual = "To check what was understood: start the self-test instead of the menu (with `--window` or "
+               "`--terminal`, `--pace` and `--no-blink` as for the lessons): twelve questions, three on each "
+               "lesson, in a fixed order. Each shows four numbered answers; type the number and Enter, as at the "
+               "menu. Two of them show a lesson's own pH/bicarbonate diagram, without its caption, and ask what "
+               "it shows. After each answer a page says whether it was right, gives the right answer, why, and "
+               "where the lessons show it (\"Lesson 1, page 4\"); at the end the score (\"9 of 12\") and the "
+               "lessons worth seeing again. F10 goes back to the self-test's first page; after the score the "
+               "program ends as choice 5 does. Every question rests on what its lesson page shows, and the "
+               "lessons themselves are the same with or without it. It does not go with `--export`."},
     {.name = "--export",
      .value = "DIR",
      .forms = F::Handouts,
@@ -80,9 +93,11 @@ constexpr std::string_view ruleTable[] = {
     "(`--export --force`): a folder of that name is given as `./--force`.",
     "A wrong argument or value, or `--window` with no usable display, is one line on the standard error and "
     "status 2. A display that goes away ends the window with one line and status 1.",
-    "Messages show control characters in names escaped (`\\n`, `\\x1b`).",
-    "`--help` and `--version` end with status 1 and a line on the standard error when their output cannot be "
-    "written.",
+    "Messages show control characters in names escaped (`\\n`, `\\x1b`), and a name longer than 200 "
+    "characters cut short with an ellipsis.",
+    "Into a pipe that nobody reads (`acidbase --help | true`) `--help` and `--version` end by SIGPIPE and say "
+    "nothing, as other command-line tools do; into an output that takes nothing (`/dev/full`) they end with "
+    "one line on the standard error and status 1.",
 };
 
 // How --help ends: the one thing it adds to the options is how to leave.
@@ -237,6 +252,8 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
             line.squarePixels = true;
         } else if (name == "--no-blink") {
             line.console.steadyBlink = true;
+        } else if (name == "--quiz") {
+            line.selfTest = true;
         } else if (name == "--force") {
             line.force = true;
         } else if (name == "--pace") {
@@ -267,6 +284,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments)
         if (line.display != CommandLine::Display::Automatic || line.squarePixels)
             refuse("--export", "--export shows nothing; it takes no --window, --terminal or --square-pixels");
         if (paceAsked) refuse("--pace", "--export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace");
+        if (line.selfTest) refuse("--quiz", "--export shows nothing; it takes no --quiz");
     } else if (line.force) {
         refuse("--force", "--force goes with --export");
     }

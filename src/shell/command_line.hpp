@@ -18,6 +18,8 @@ struct CommandLine {
     Action action = Action::Tutorial;
     Display display = Display::Automatic;
     bool squarePixels = false;
+    // The self-test instead of the lessons' menu.
+    bool selfTest = false;
     ConsoleOptions console;
     std::string exportDir;
     bool force = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/pacing.hpp"
+#include "quiz/self_test.hpp"
 #include "shell/lessons.hpp"
 
 namespace acidbase {
@@ -121,23 +122,34 @@ int runTutorial(Host& host, ConsoleOptions options)
     return runTutorial(t);
 }
 
-int runTutorial(Host& host, ConsoleOptions options, const LessonRecord& record)
+int runTutorial(Host& host, ConsoleOptions options, const LessonRecord& record, Start start)
 {
     Tutorial t(host, options);
-    return runTutorial(t, record);
+    return runTutorial(t, record, start);
 }
 
 int runTutorial(Tutorial& t) { return runTutorial(t, LessonRecord{}); }
 
-int runTutorial(Tutorial& t, const LessonRecord& record)
+int runTutorial(Tutorial& t, const LessonRecord& record, Start start)
 {
     try {
         startUp(t);
         for (int k = 1; k <= 4; ++k)
             if (record.finishedBefore[static_cast<std::size_t>(k)]) t.completionMarks[static_cast<std::size_t>(k)] = completionMark;
-        bool titleShown = false;
+        // The self-test's first page says what it is and what F10 does there,
+        // in place of the title's notice.
+        bool titleShown = start.selfTest;
+        // Until its score is passed the self-test is where F10 leads.
+        bool inSelfTest = start.selfTest;
         for (;;) {
             try {
+                if (inSelfTest) {
+                    LessonNames names;
+                    for (const MenuLesson& lesson : menuLessons) names[static_cast<std::size_t>(lesson.number - 1)] = lesson.menuName;
+                    runSelfTest(t, names, record.selfTestScored);
+                    if (!start.menuAfterSelfTest) exitToParentMenu(t);
+                    inSelfTest = false;
+                }
                 if (!titleShown) {
                     titleShown = true;
                     titleScreen(t);

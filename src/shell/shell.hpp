@@ -22,9 +22,19 @@ int runTutorial(Tutorial& t);
 struct LessonRecord {
     std::array<bool, 5> finishedBefore{};  // lessons 1 to 4
     std::function<void(int lesson)> lessonFinished;
+    // The self-test's score, told as it is shown.
+    std::function<void(int right, int total)> selfTestScored;
 };
-int runTutorial(Host& host, ConsoleOptions options, const LessonRecord& record);
-int runTutorial(Tutorial& t, const LessonRecord& record);
+
+// Where a run begins: the title and the lessons' menu, or the self-test,
+// after whose score the program ends as the menu's choice 5 ends it, or the
+// lessons' menu follows (the web page, which stays open).
+struct Start {
+    bool selfTest = false;
+    bool menuAfterSelfTest = false;
+};
+int runTutorial(Host& host, ConsoleOptions options, const LessonRecord& record, Start start = {});
+int runTutorial(Tutorial& t, const LessonRecord& record, Start start = {});
 
 // The pieces, for tests that start part-way.
 void startUp(Tutorial& t);

@@ -131,6 +131,7 @@ TEST(CommandLine, EveryRefusalIsOneLineWithItsStatus)
         {"--export " + dir + "/a --pace 3", ">/dev/null", 2,
          "--export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace (try --help)"},
         {"--no-blink=yes", ">/dev/null", 2, "--no-blink takes no value (try --help)"},
+        {"--export " + dir + "/a --quiz", ">/dev/null", 2, "--export shows nothing; it takes no --quiz (try --help)"},
         // The export's own failures, its names escaped.
         {"--export \"" + dir + "/file/$(printf 'a\\nb\\033[2J')\"", ">/dev/null", 1,
          "cannot make the folder " + dir + "/file/a\\nb\\x1b[2J: Not a directory"},
@@ -148,7 +149,7 @@ TEST(CommandLine, EveryRefusalIsOneLineWithItsStatus)
     std::filesystem::remove_all(dir);
 
     const Result help = run("--help");
-    for (const char* option : {"--pace F", "--no-blink", "--export DIR", "--force", "not with --export", "Each option is given once"})
+    for (const char* option : {"--pace F", "--no-blink", "--quiz", "--export DIR", "--force", "not with --export", "Each option is given once"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "export/folder_writer.hpp"
+
 namespace acidbase::test {
 
 struct Folder {
@@ -55,6 +57,49 @@ inline Contents contentsOf(const std::filesystem::path& dir)
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         out[entry.path().filename().string()] = entry.is_regular_file() ? readAll(entry.path()) : "(folder)";
     return out;
+}
+
+// A small set of files for the folder writer, each holding `tag` and its
+// name, so that two sets made with other tags differ in every file.
+inline std::vector<FolderFile> smallSet(const std::string& tag, std::size_t count = 5)
+{
+    std::vector<FolderFile> files;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = i + 1 == count ? "notes.md" : "page-" + std::to_string(i + 1) + ".png";
+        files.push_back({name, [tag, name] {
+                             const std::string text = tag + " " + name;
+                             return std::vector<std::uint8_t>(text.begin(), text.end());
+                         }});
+    }
+    return files;
+}
+
+// How a test writes: with --force or not, held or failed by `seam`.
+inline FolderWrite writing(bool force, ExportSeam seam = {})
+{
+    FolderWrite how;
+    how.force = force;
+    how.seam = std::move(seam);
+    return how;
+}
+
+// The set as the folder holds it once written whole.
+inline Contents contentsOf(const std::vector<FolderFile>& files)
+{
+    Contents out;
+    for (const FolderFile& file : files) {
+        const std::vector<std::uint8_t> bytes = file.bytes();
+        out[file.name] = std::string(bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+// A folder that holds `files` written whole, and nothing else.
+inline Contents writeSet(const std::filesystem::path& dir, const std::vector<FolderFile>& files)
+{
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, bytes] : contentsOf(files)) std::ofstream(dir / name, std::ios::binary) << bytes;
+    return contentsOf(dir);
 }
 
 } // namespace acidbase::test

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "export/folder.hpp"
+#include "export/handout_files.hpp"
 #include "export/handouts.hpp"
+#include "export/lesson_pages.hpp"
+#include "export/lessons_markdown.hpp"
 #include "export/page_text.hpp"
 #include "export/png.hpp"
 #include "hosts/picture/picture.hpp"
@@ -22,12 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RgbImage decodePng(const fs::path& path)
+RgbImage decodePng(const std::vector<std::uint8_t>& bytes)
 {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return {};
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return {};
     png.format = PNG_FORMAT_RGB;
     RgbImage image{static_cast<int>(png.width), static_cast<int>(png.height), std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
     if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) return {};
@@ -99,33 +103,49 @@ TEST(Handouts, TheLessonPagesAreTakenAtTheirPrompts)
     EXPECT_EQ(pages.back().lessonName, "Metabolic Alkalosis");
 }
 
-TEST(Handouts, EveryPageIsWrittenAndEveryPictureDecodesToItsScreen)
+// The handouts without a folder: every file's name and bytes.
+TEST(Handouts, EveryPageHasTwoPicturesThatDecodeToItsScreenAndThenLessonsMd)
+{
+    const std::vector<LessonPage> pages = lessonPages();
+    const std::vector<HandoutFile> files = handoutFiles();
+    ASSERT_EQ(files.size(), 2 * pages.size() + 1);
+    std::set<std::string> names;
+    for (const HandoutFile& file : files) {
+        EXPECT_TRUE(names.insert(file.name).second) << file.name << " twice";
+        EXPECT_EQ(file.name.find('/'), std::string::npos) << file.name;
+        EXPECT_NE(file.name[0], '.') << file.name;
+        EXPECT_NE(!file.picture, !file.text) << file.name << ": a picture or a text";
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const LessonPage& page = pages[i];
+        const HandoutFile& small = files[2 * i];
+        const HandoutFile& large = files[2 * i + 1];
+        ASSERT_EQ(small.name, pictureFileName(page, false));
+        ASSERT_EQ(large.name, pictureFileName(page, true));
+        const std::vector<std::uint8_t> model = modelRgb(page.screen);
+        const RgbImage decoded = decodePng(encodePng(small.picture()));
+        ASSERT_EQ(decoded.width, 640) << small.name;
+        ASSERT_EQ(decoded.height, 350);
+        EXPECT_TRUE(decoded.rgb == model) << small.name;
+        expectSharpFourThirds(decodePng(encodePng(large.picture())), model, large.name);
+    }
+    EXPECT_EQ(files.back().name, "lessons.md");
+    EXPECT_EQ(files.back().text(), lessonsMarkdown(pages));
+}
+
+// Through a folder: the set's files, nothing else.
+TEST(Handouts, TheExportWritesTheSetAndNothingElse)
 {
     Folder dir("export");
-    const ExportResult result = exportHandouts(dir.path / "new" / "handouts", false, {});
-    ASSERT_TRUE(result.ok) << result.error;
     const fs::path out = dir.path / "new" / "handouts";
-    const std::vector<LessonPage> pages = lessonPages();
-    std::vector<std::string> expected{"lessons.md"};
-    for (const LessonPage& page : pages) {
-        expected.push_back(pictureFileName(page, false));
-        expected.push_back(pictureFileName(page, true));
+    const ExportResult result = exportHandouts(out, {});
+    ASSERT_TRUE(result.ok) << result.error;
+    Contents expected;
+    for (const HandoutFile& file : handoutFiles()) {
+        const std::vector<std::uint8_t> bytes = file.picture ? encodePng(file.picture()) : std::vector<std::uint8_t>();
+        expected[file.name] = file.picture ? std::string(bytes.begin(), bytes.end()) : file.text();
     }
-    std::sort(expected.begin(), expected.end());
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names.size(), 45u);
-    EXPECT_EQ(names, expected) << "no temporary file is left";
-
-    for (const LessonPage& page : pages) {
-        const std::vector<std::uint8_t> model = modelRgb(page.screen);
-        const RgbImage small = decodePng(out / pictureFileName(page, false));
-        ASSERT_EQ(small.width, 640) << pictureFileName(page, false);
-        ASSERT_EQ(small.height, 350);
-        EXPECT_TRUE(small.rgb == model) << pictureFileName(page, false);
-        expectSharpFourThirds(decodePng(out / pictureFileName(page, true)), model, pictureFileName(page, true));
-    }
+    EXPECT_EQ(contentsOf(out), expected) << "no temporary and no record is left";
 }
 
 TEST(Handouts, LessonsMdHoldsEveryPageInOrderWithoutArt)
@@ -181,47 +201,6 @@ TEST(Handouts, DiagramPagesAreDescribedByTheirCaptionsAndLabels)
                             std::string(captions.endCaptions[1].text) + "\n"),
                   std::string::npos)
             << compensation;
-    }
-}
-
-TEST(Handouts, FilesAlreadyThereAreKeptUnlessForced)
-{
-    Folder dir("keep");
-    fs::create_directories(dir.path);
-    std::ofstream(dir.path / "lessons.md") << "my notes";
-    const ExportResult kept = exportHandouts(dir.path, false, {});
-    EXPECT_FALSE(kept.ok);
-    EXPECT_NE(kept.error.find("lessons.md"), std::string::npos) << kept.error;
-    EXPECT_NE(kept.error.find("--force"), std::string::npos) << kept.error;
-    EXPECT_EQ(readAll(dir.path / "lessons.md"), "my notes");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"lessons.md"}) << "nothing else is written";
-
-    const ExportResult forced = exportHandouts(dir.path, true, {});
-    ASSERT_TRUE(forced.ok) << forced.error;
-    EXPECT_EQ(readAll(dir.path / "lessons.md").rfind("# ", 0), 0u);
-    EXPECT_EQ(dir.names().size(), 45u);
-}
-
-TEST(Handouts, AFolderThatCannotBeWrittenGivesOneLineAndLeavesNothing)
-{
-    Folder dir("unwritable");
-    fs::create_directories(dir.path);
-    std::ofstream(dir.path / "file") << "x";
-    // A folder under a file cannot be made, even by root.
-    const ExportResult underFile = exportHandouts(dir.path / "file" / "handouts", false, {});
-    EXPECT_FALSE(underFile.ok);
-    EXPECT_EQ(underFile.error.find('\n'), std::string::npos);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"file"});
-    if (geteuid() != 0) {
-        // Root writes anywhere, so this half needs an ordinary user.
-        const fs::path locked = dir.path / "locked";
-        fs::create_directories(locked);
-        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-        const ExportResult result = exportHandouts(locked, false, {});
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
-        fs::permissions(locked, fs::perms::owner_all);
-        EXPECT_TRUE(fs::is_empty(locked));
     }
 }
 

@@ -1,13 +1,14 @@
 # Reads every include under SOURCE_DIR (a src/ tree) and checks it against
 # the layers' arrows:
-#   chapters -> kit -> console, shell -> chapters, kit, console,
+#   chapters -> kit -> console, quiz (the self-test) -> kit, console,
+#   shell -> chapters, quiz, kit, console,
 #   hosts -> console, main -> shell, hosts, console (its messages);
 #   inside hosts/: window and web may use audio, picture and keys, terminal may
 #   use audio and picture, and no host uses another host;
 #   export (the handouts: the lessons run on the headless host, their pages
-#   written as pictures and text) -> shell, kit, console, hosts/headless,
-#   hosts/picture, and main -> export.
-# console/, kit/, chapters/ and shell/ include only the standard library.
+#   written as pictures and text, and the self-test's sheet) -> shell, quiz,
+#   kit, console, hosts/headless, hosts/picture, and main -> export.
+# console/, kit/, chapters/, quiz/ and shell/ include only the standard library.
 # Prints one line a wrong include and fails if there is any.
 #   cmake -DSOURCE_DIR=... -P check_layers.cmake
 
@@ -20,9 +21,10 @@ endif()
 set(allowed_console console)
 set(allowed_kit kit console)
 set(allowed_chapters chapters kit console)
-set(allowed_shell shell chapters kit console)
+set(allowed_quiz quiz kit console)
+set(allowed_shell shell chapters quiz kit console)
 set(allowed_main shell export console hosts/headless hosts/terminal hosts/window hosts/web hosts/audio hosts/picture)
-set(allowed_export export shell kit console hosts/headless hosts/picture)
+set(allowed_export export shell quiz kit console hosts/headless hosts/picture)
 set(allowed_hosts/audio hosts/audio console)
 set(allowed_hosts/picture hosts/picture console)
 set(allowed_hosts/keys hosts/keys console)
@@ -30,7 +32,7 @@ set(allowed_hosts/headless hosts/headless console)
 set(allowed_hosts/terminal hosts/terminal hosts/audio hosts/picture console)
 set(allowed_hosts/window hosts/window hosts/audio hosts/picture hosts/keys console)
 set(allowed_hosts/web hosts/web hosts/audio hosts/picture hosts/keys console)
-set(pure_layers console kit chapters shell)
+set(pure_layers console kit chapters quiz shell)
 
 # The C++ standard library, C++20.
 set(standard_headers

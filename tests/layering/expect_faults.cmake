@@ -16,7 +16,8 @@ set(expected
   "hosts/terminal/terminal_host.cpp: includes \"hosts/window/key_events.hpp\": hosts/terminal does not use hosts/window"
   "shell/shell.cpp: includes \"hosts/headless/headless_host.hpp\": shell does not use hosts/headless"
   "shell/shell.cpp: includes <termios.h>, not of the standard library"
-  "in 6 files read"
+  "quiz/self_test.cpp: includes \"shell/lessons.hpp\": quiz does not use shell"
+  "in 7 files read"
 )
 foreach(line IN LISTS expected)
   string(FIND "${out}" "${line}" at)
@@ -26,6 +27,6 @@ foreach(line IN LISTS expected)
 endforeach()
 string(REGEX MATCHALL "includes [<\"]" reported "${out}")
 list(LENGTH reported n)
-if(NOT n EQUAL 6)
-  message(FATAL_ERROR "${n} includes reported, 6 are wrong:\n${out}")
+if(NOT n EQUAL 7)
+  message(FATAL_ERROR "${n} includes reported, 7 are wrong:\n${out}")
 endif()

@@ -36,6 +36,7 @@ std::string readAs(const CommandLine& line)
     if (line.console.pace != 1) out << " pace " << line.console.pace;
     if (line.console.steadyBlink) out << " steady";
     if (line.force) out << " force";
+    if (line.selfTest) out << " quiz";
     return out.str();
 }
 
@@ -52,6 +53,8 @@ TEST(CommandLineReader, ReadsWhatIsAskedAndRefusesWithOneReason)
         {"--terminal --square-pixels --pace 3 --no-blink", "tutorial terminal square pace 3 steady"},
         {"--pace=10", "tutorial pace 10"},
         {"--pace 1", "tutorial"},
+        {"--quiz --terminal --pace 2 --no-blink", "tutorial terminal pace 2 steady quiz"},
+        {"--window --quiz", "tutorial window quiz"},
         {"--export out --force --no-blink", "export out steady force"},
         {"--export=--force", "export --force"},
         {"--export ./--force", "export ./--force"},
@@ -95,6 +98,9 @@ TEST(CommandLineReader, ReadsWhatIsAskedAndRefusesWithOneReason)
         {"--square-pixels --export out", "refused --export: --export shows nothing; it takes no --window, --terminal or --square-pixels"},
         {"--export out --pace 3",
          "refused --pace: --export writes the pages as they stand at their prompts, which --pace does not change; it takes no --pace"},
+        {"--quiz --export out", "refused --quiz: --export shows nothing; it takes no --quiz"},
+        {"--quiz --quiz", "refused --quiz: --quiz is given twice; give it once"},
+        {"--quiz=1", "refused --quiz: --quiz takes no value"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string_view> args = split(c.args);

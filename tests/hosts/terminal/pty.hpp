@@ -88,12 +88,13 @@ public:
 
     // The program itself, in the terminal the tests read back; `env` adds
     // to or replaces its variables ("NAME=" unsets NAME).
-    void startProgram(const std::string& path, const std::vector<std::string>& env = {})
+    void startProgram(const std::string& path, const std::vector<std::string>& env = {}, const std::vector<std::string>& options = {})
     {
-        start([&] { execProgram(path, env); });
+        start([&] { execProgram(path, env, options); });
     }
 
-    static void execProgram(const std::string& path, const std::vector<std::string>& extra)
+    // `options` come after --terminal.
+    static void execProgram(const std::string& path, const std::vector<std::string>& extra, const std::vector<std::string>& options = {})
     {
         // A sound device that is always there, so no notice comes first.
         std::vector<std::string> env = {"COLORTERM=truecolor", "TERM=xterm-256color", "SDL_AUDIODRIVER=dummy", "LANG=C.UTF-8"};
@@ -105,9 +106,12 @@ public:
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string file = path, flag = "--terminal";
-        char* argv[] = {file.data(), flag.data(), nullptr};
-        ::execve(file.data(), argv, envp.data());
+        std::vector<std::string> args{path, "--terminal"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
     }
 
     // What the child wrote, to the tracker; its answers go back as a

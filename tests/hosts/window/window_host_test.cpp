@@ -858,7 +858,7 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
     ChildProcess manager({"openbox"}, {{"DISPLAY", x.display()}});
     ASSERT_TRUE(eventually([&] {
         return std::system(("DISPLAY=" + x.display() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
-    }));
+    }, 20s)) << "openbox did not announce itself on " << x.display() << " in 20 s";
     Tutorial t(host);
     std::vector<Key> keys;
     const auto minimised = [&] {
@@ -873,7 +873,7 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
                   ASSERT_TRUE(eventually([&] {
                       SDL_MinimizeWindow(probe(host).window());
                       return eventually(minimised, 300ms);
-                  }));
+                  })) << "the manager did not minimise the window in 5 s; its flags: " << SDL_GetWindowFlags(probe(host).window());
                   EXPECT_FALSE(host.waitUntil(host.now() + 500ms).displayGone);  // the manager's events taken
                   const std::uint64_t frames = probe(host).frames(), wakeups = probe(host).wakeups();
                   // Without the window hidden: 11 or 12 frames, as many wake-ups.
@@ -882,7 +882,7 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
                   EXPECT_LE(probe(host).wakeups() - wakeups, 2u) << "woken but for the deadline (and a late event of the manager's)";
 
                   SDL_RestoreWindow(probe(host).window());
-                  ASSERT_TRUE(eventually([&] { return !minimised(); }));
+                  ASSERT_TRUE(eventually([&] { return !minimised(); })) << "still minimised 5 s after the restore";
                   const auto restored = Clock::now();
                   // Drawn in the first wait that has room for a frame.
                   EXPECT_FALSE(host.waitUntil(host.now() + 300ms).displayGone);
@@ -937,7 +937,7 @@ TEST(WindowIcon, IsTheProjectsOwn)
     WindowHost host({}, false);
     EXPECT_FALSE(host.waitUntil(host.now() + 50ms).displayGone);
     const std::string window = windowOf(getpid(), x.display());
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << "xdotool found no window of this process on " << x.display() << " in 5 s";
     std::string icon;
     FILE* p = popen(("DISPLAY=" + x.display() + " xprop -id " + window + " _NET_WM_ICON 2>&1").c_str(), "r");
     std::array<char, 256> line{};
