@@ -1,7 +1,7 @@
 // Any arguments (the input cut at each NUL byte) are read without fault: a
 // refusal is one line of visible text once shown, and options that are
-// taken hold values the program can use. Any text shown through oneLine has
-// no control character and is UTF-8.
+// taken hold values the program can use. Any text shown through the message
+// boundary has no control character and is UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/message.hpp"
 #include "console/utf8.hpp"
 #include "shell/command_line.hpp"
 
@@ -41,9 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = to + 1;
     }
     const acidbase::CommandLine line = acidbase::readCommandLine(arguments);
-    checkShown(acidbase::oneLine(input));
+    checkShown(acidbase::message::outside(input));
     if (!line.refusal.empty()) {
-        checkShown(acidbase::oneLine(line.refusal));
+        // The refusal holds its arguments escaped already: shown as it is.
+        checkShown(line.refusal);
+        std::string said = acidbase::message::lineOf(line.refusal);
+        check(!said.empty() && said.back() == '\n');
+        said.pop_back();
+        checkShown(said);
         return 0;
     }
     using Action = acidbase::CommandLine::Action;

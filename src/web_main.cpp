@@ -1,7 +1,7 @@
 // The program's start in a web page: the tutorial on the page's host. The
 // page turns its address's options (?pace=2&blink=0) into arguments, read
-// here as the command line's are, and builds the handouts from the pages
-// and texts these functions give it.
+// here as the command line's are, and builds the handouts from the files
+// these functions give it.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/lesson_pages.hpp"
-#include "export/lessons_markdown.hpp"
-#include "export/pictures.hpp"
+#include "export/handout_files.hpp"
 #include "export/png_plan.hpp"
 #include "hosts/web/web_host.hpp"
 #include "shell/command_line.hpp"
@@ -33,9 +31,9 @@ EM_JS(void, record_self_test_scored, (int right, int total), {
 namespace {
 
 acidbase::ConsoleOptions options;
-// The handouts being built: the pages, and the last name, picture or text
+// The handouts being built: their files, and the last name, picture or text
 // handed out, which stays valid until the next call.
-std::vector<acidbase::LessonPage> pages;
+std::vector<acidbase::HandoutFile> files;
 std::string text;
 std::vector<std::uint8_t> picture;
 
@@ -58,35 +56,35 @@ EM_JS(void, page_option_refused, (const char* line), {
 
 extern "C" {
 
-// Runs the lessons on a virtual clock for their pages; how many there are,
-// or -1 if they could not be run.
-EMSCRIPTEN_KEEPALIVE int acidbase_handout_pages()
+// Makes the list of the handouts' files, as the native export writes them
+// (the lessons run on a virtual clock for their pages); how many there are,
+// or -1 if they could not be made.
+EMSCRIPTEN_KEEPALIVE int acidbase_handout_files()
 {
     try {
-        pages = acidbase::lessonPages(options);
+        files = acidbase::handoutFiles(options);
     } catch (const std::exception&) {
-        pages.clear();
+        files.clear();
         return -1;
     }
-    return static_cast<int>(pages.size());
+    return static_cast<int>(files.size());
 }
 
-// The file name of page `i`'s picture, 640x350 or 1280x960.
-EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_name(int i, int large)
+EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_name(int i)
 {
-    text = acidbase::pictureFileName(pages.at(static_cast<std::size_t>(i)), large != 0);
+    text = files.at(static_cast<std::size_t>(i)).name;
     return text.c_str();
 }
 
-// Page `i`'s picture, 640x350 or 1280x960 when `large`, as its PNG is to
-// hold it (the same plan as the program's own export): six 32-bit numbers
-// (width, height, colour type, bit depth, the palette's bytes and the image
-// data's), then the palette, then the image data to compress.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* acidbase_handout_picture(int i, int large)
+// File `i`'s picture as its PNG is to hold it (the same plan as the
+// program's own export): six 32-bit numbers (width, height, colour type,
+// bit depth, the palette's bytes and the image data's), then the palette,
+// then the image data to compress. Null for a text.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* acidbase_handout_picture(int i)
 {
-    acidbase::RgbImage image = acidbase::screenImage(pages.at(static_cast<std::size_t>(i)).screen);
-    if (large != 0) image = acidbase::fourThirdsImage(image);
-    const acidbase::PngPlan plan = acidbase::pngPlan(image);
+    const acidbase::HandoutFile& file = files.at(static_cast<std::size_t>(i));
+    if (!file.picture) return nullptr;
+    const acidbase::PngPlan plan = acidbase::pngPlan(file.picture());
     const std::int32_t head[6] = {plan.width, plan.height, plan.colourType, plan.bitDepth, static_cast<std::int32_t>(plan.paletteRgb.size()),
                                   static_cast<std::int32_t>(plan.rows.size())};
     picture.resize(sizeof head);
@@ -96,15 +94,17 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* acidbase_handout_picture(int i, int lar
     return picture.data();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_markdown()
+// File `i`'s text; empty for a picture.
+EMSCRIPTEN_KEEPALIVE const char* acidbase_handout_text(int i)
 {
-    text = acidbase::lessonsMarkdown(pages);
+    const acidbase::HandoutFile& file = files.at(static_cast<std::size_t>(i));
+    text = file.text ? file.text() : std::string();
     return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void acidbase_handout_done()
 {
-    pages = {};
+    files = {};
     text = {};
     picture = {};
 }

@@ -32,6 +32,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     t.printText("additional H+");
     // The line climbs a row a second; the banner's H+ it passed is redrawn,
     // and the last pass leaves that H+ blinking red.
+    t.describe(describeBannerMove("H+ H+ H+", 70, 1, 22, 17, 20));
     for (int r = 22; r >= 17; --r) {
         if (r == 17) t.setColor(20);
         t.locate(r, 70);
@@ -47,6 +48,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     t.printLine("               This forces the equilibrium to shift to the left...");
     t.locate(12, 27);
     t.setColor(20);
+    t.describe(describeLongArrow(12, 27, "<---------------------", 20));
     t.printLine("<---------------------");
     t.setColor(15);
     t.locate(21);
@@ -55,6 +57,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(26);
+    t.describe(describeBannerArrows(13, {52}, "↓", 26));
     t.printLine("↓");
     t.setColor(14);
     t.locate(23, 9);
@@ -79,6 +82,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     showEquationBanner(t);
     t.setColor(30);
     t.locate(12, 7);
+    t.describe(describeBannerArrows(12, {7}, "↑", 30));
     t.printLine("↑");
     t.locate(13, 5);
     t.setColor(11);
@@ -86,6 +90,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.pauseTenths = 2;
     t.setColor(14);
+    t.describe(describeGrowingArrow(13, 45, 29, 14));
     for (int c = 45; c >= 30; --c) {
         t.locate(13, c);
         t.printText("-");
@@ -100,6 +105,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(20, 52);
     t.setColor(30);
+    t.describe(describeBannerArrows(20, {52, 72}, "↓", 30));
     t.printText("↓");
     t.printText("                   ");
     t.printLine("↓");

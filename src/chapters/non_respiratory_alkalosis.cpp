@@ -30,6 +30,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.locate(23, 69);
     t.printText(" H+ loss");
     // The line drops a row a second; the banner's H+ it passed is redrawn.
+    t.describe(describeBannerMove("H+ H+ H+", 70, 1, 17, 22, 2));
     for (int r = 17; r <= 22; ++r) {
         t.locate(r, 70);
         t.printLine("H+ H+ H+");
@@ -39,6 +40,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
         restoreHPlusBlock(t);
     }
     // The block-letter H+ is wiped and a small one left in its middle.
+    t.describe(describeBannerWipe(70));
     t.locate(15, 70);
     t.printLine("        ");
     t.locate(16, 70);
@@ -55,6 +57,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.printLine("               This forces the equilibrium to shift to the right...");
     t.locate(12, 27);
     t.setColor(20);
+    t.describe(describeLongArrow(12, 27, "--------------------->", 20));
     t.printLine("--------------------->");
     t.setColor(15);
     t.locate(21);
@@ -63,6 +66,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(26);
+    t.describe(describeBannerArrows(13, {52}, "↑", 26));
     t.printLine("↑");
     t.setColor(14);
     t.locate(23, 9);
@@ -88,6 +92,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.locate(20);
     t.printLine("reduced ventilation ");
     t.setColor(2);
+    t.describe(describeBannerMove("CO2", 1, 4, 15, 10, 2));
     // The CO2 climbs a row a second; each climb leaves its bottom row behind.
     for (int r = 15; r >= 10; --r) {
         t.locate(r);
@@ -102,6 +107,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.printLine("and the equilibrium is shifted further to the right.");
     t.pauseTenths = 2;
     t.setColor(14);
+    t.describe(describeGrowingArrow(13, 30, 46, 14));
     for (int c = 30; c <= 45; ++c) {
         t.locate(13, c);
         t.printText("-");
@@ -116,6 +122,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(30);
+    t.describe(describeBannerArrows(13, {52, 72}, "↑", 30));
     t.printText("↑");
     t.printText("                   ");
     t.printLine("↑");

@@ -28,6 +28,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.printLine("reduced ventilation");
     t.sleepSeconds(2);
     t.setColor(2);
+    t.describe(describeBannerMove("CO2", 1, 4, 15, 10, 20));
     // Each pass leaves the block's bottom row behind, one row lower.
     for (int r = 15; r >= 10; --r) {
         t.locate(r);
@@ -44,6 +45,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.printLine("               This forces the equilibrium to shift to the right.");
     t.locate(12, 27);
     t.setColor(20);
+    t.describe(describeLongArrow(12, 27, "--------------------->", 20));
     t.printLine("--------------------->");
     t.setColor(15);
     t.locate(22);
@@ -52,6 +54,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(20);
+    t.describe(describeBannerArrows(13, {52, 72}, "↑", 20));
     t.printText("↑");
     t.printText("                   ");
     t.printLine("↑");
@@ -71,8 +74,10 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.printLine("    equilibrium resulting in:");
     t.locate(13, 6);
     t.setColor(12);
+    t.describe(describeBannerArrows(13, {6}, "↑", 12));
     t.printLine("↑");
     t.pauseTenths = 2;
+    t.describe(describeGrowingArrow(13, 30, 46, 12));
     for (int c = 30; c <= 45; ++c) {
         t.locate(13, c);
         t.printText("-");
@@ -86,6 +91,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.printLine(" 2. A rise in [H+] and [HCO3-]");
     t.locate(13, 53);
     t.setColor(5);
+    t.describe(describeBannerArrows(13, {53, 73}, "↑", 5));
     t.printText("↑");
     t.printText("                   ");
     t.printLine("↑");
@@ -112,6 +118,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.locate(20, 68);
     t.printText(" excreted ");
     t.setColor(30);
+    t.describe(describeBannerArrows(20, {78}, "↓", 30));
     t.printLine("↓");
     t.sleepSeconds(4);
     t.locate(5);
@@ -121,6 +128,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(30);
+    t.describe(describeBannerArrows(13, {52}, "↑", 30));
     t.printLine("↑");
     t.setColor(15);
     t.sleepSeconds(5);

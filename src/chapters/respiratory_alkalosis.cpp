@@ -26,6 +26,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     showEquationBanner(t);
     t.sleepSeconds(2);
     t.setColor(2);
+    t.describe(describeBannerWipe(1));
     for (int r = 15; r <= 19; ++r) {
         t.locate(r);
         t.printLine("             ");
@@ -39,6 +40,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.printLine("               This forces the equilibrium to shift to the left.");
     t.locate(12, 27);
     t.setColor(20);
+    t.describe(describeLongArrow(12, 27, "<---------------------", 20));
     t.printLine("<---------------------");
     t.setColor(15);
     t.locate(22);
@@ -46,6 +48,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.printLine("   Therefore [H+] decreases (pH rises....an alkalosis) and [HCO3-] decreases.");
     t.locate(20, 52);
     t.setColor(20);
+    t.describe(describeBannerArrows(20, {52, 72}, "↓", 20));
     t.printText("↓");
     t.printText("                   ");
     t.printLine("↓");
@@ -65,8 +68,10 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.printLine("    equilibrium resulting in:");
     t.locate(20, 6);
     t.setColor(12);
+    t.describe(describeBannerArrows(20, {6}, "↓", 12));
     t.printLine("↓");
     t.pauseTenths = 2;
+    t.describe(describeGrowingArrow(13, 45, 31, 12));
     for (int c = 45; c >= 31; --c) {
         t.locate(13, c);
         t.printText("-");
@@ -81,6 +86,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.printLine(" 2. A fall in [H+] and [HCO3-]");
     t.locate(20, 53);
     t.setColor(5);
+    t.describe(describeBannerArrows(20, {53, 72}, "↓", 5));
     t.printText("↓");
     t.printText("                  ");
     t.printLine("↓");
@@ -117,6 +123,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(20, 52);
     t.setColor(30);
+    t.describe(describeBannerArrows(20, {52}, "↓", 30));
     t.printLine("↓");
     t.setColor(15);
     t.sleepSeconds(5);

@@ -15,8 +15,9 @@ struct TextSpan {
 };
 
 // The texts a reader would read on a row, left to right: drawing characters
-// count as blanks, and a run with no letter or digit in it (an arrow or a
-// rule drawn with characters) is left out.
+// and the arrow glyphs count as blanks, and a run with no letter or digit in
+// it (an arrow or a rule drawn with characters) is left out. The completion mark is read as
+// ", finished" after the text before it on the row.
 std::vector<TextSpan> readableSpans(const Screen& screen, int row);
 
 // The row with only its readable texts left on it, each at its column, and

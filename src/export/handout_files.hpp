@@ -21,7 +21,8 @@ struct HandoutFile {
 };
 
 // Every file, in the order they are written: each lesson page's two
-// pictures, then lessons.md. A file joins the handouts by being added here.
+// pictures, then lessons.md, then the self-test's diagram pictures and
+// self-test.md. A file joins the handouts by being added here.
 // Runs the lessons on a virtual clock to take their pages (see
 // lessonPages), and throws as that does.
 std::vector<HandoutFile> handoutFiles(ConsoleOptions options = {});

@@ -5,14 +5,14 @@
 
 namespace acidbase {
 
-std::vector<SheetPicture> selfTestPictures()
+std::vector<SheetPicture> selfTestPictures(ConsoleOptions options)
 {
     std::vector<SheetPicture> pictures;
     for (std::size_t i = 0; i < selfTestQuestions.size(); ++i) {
         const Question& q = selfTestQuestions[i];
         if (q.diagram == QuestionDiagram::None) continue;
         headless::HeadlessHost host;
-        Tutorial t(host);
+        Tutorial t(host, options);
         drawQuestionDiagram(t, q);
         pictures.push_back({i + 1, t.screen()});
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "console/screen.hpp"
 #include "quiz/self_test.hpp"
 
@@ -15,7 +16,7 @@ struct SheetPicture {
     std::size_t question;  // from 1, as the self-test numbers them
     Screen screen;
 };
-std::vector<SheetPicture> selfTestPictures();
+std::vector<SheetPicture> selfTestPictures(ConsoleOptions options = {});
 
 // The files of a question's picture, named as the lesson pages' are.
 std::string selfTestPictureName(std::size_t question, bool fourThirds);

@@ -8,9 +8,10 @@ void continuePrompt(Tutorial& t)
 {
     const int keptRow = t.cursorRow();
     const int keptColumn = t.cursorColumn();
+    // The summary first, so that a reader hears the prompt last.
+    describeDiagramSummary(t);
     t.locate(25, 26);
     t.printText("**** SPACE to continue ****");
-    describeDiagramSummary(t);
     for (int discarded = 1; discarded <= 21; ++discarded) t.readKey();
     // Blocks on the queue rather than spinning; F10 still wakes it.
     for (Key key = t.readKey(); key.empty(); key = t.readKey()) t.awaitKey();

@@ -12,20 +12,32 @@ namespace {
 // typed appear where they do at the menu.
 constexpr std::string_view answerPrompt = "                    TYPE THE NUMBER OF YOUR ANSWER  ";
 
-// Texts start in column 4, as the lessons' explanations do, and keep one
-// column free on the right.
+// Texts start in column 4, as the lessons' explanations do, and end by
+// column 76.
 constexpr std::string_view indent = "   ";
 constexpr std::size_t textWidth = 76;
 
 std::string centred(std::string_view text)
 {
-    const std::size_t left = text.size() < 80 ? (80 - text.size()) / 2 : 0;
+    constexpr std::size_t width = Screen::columns;
+    const std::size_t left = text.size() < width ? (width - text.size()) / 2 : 0;
     return std::string(left, ' ') + std::string(text);
 }
 
 std::string questionHeading(std::size_t index)
 {
     return "QUESTION " + std::to_string(index + 1) + " OF " + std::to_string(selfTestQuestions.size());
+}
+
+// A text page: white on the lessons' black (8) or blue (1), its heading
+// centred on row 1, the cursor under the blank row after it.
+void openPage(Tutorial& t, int background, std::string_view heading)
+{
+    t.setMode(ScreenMode::Text);
+    t.setColor(15, background);
+    t.clear();
+    t.printLine(centred(heading));
+    t.printLine("");
 }
 
 // Prints `text` broken into lines from the cursor's row, each indented.
@@ -61,11 +73,7 @@ void diagramPage(Tutorial& t, std::size_t index)
 void questionPage(Tutorial& t, std::size_t index)
 {
     const Question& q = selfTestQuestions[index];
-    t.setMode(ScreenMode::Text);
-    t.setColor(15, 8);
-    t.clear();
-    t.printLine(centred(questionHeading(index)));
-    t.printLine("");
+    openPage(t, 8, questionHeading(index));
     printWrapped(t, q.text);
     t.setColor(14);
     for (std::size_t a = 0; a < q.answers.size(); ++a) {
@@ -147,11 +155,7 @@ void drawQuestionDiagram(Tutorial& t, const Question& q)
 
 void selfTestFirstPage(Tutorial& t)
 {
-    t.setMode(ScreenMode::Text);
-    t.setColor(15, 1);
-    t.clear();
-    t.printLine(centred("CHECK YOURSELF"));
-    t.printLine("");
+    openPage(t, 1, "CHECK YOURSELF");
     printWrapped(t, "Twelve questions on the four lessons, three on each. Each question has four answers: type the number of "
                     "the one you think right, then press Enter.");
     t.printLine("");
@@ -179,11 +183,7 @@ int askQuestion(Tutorial& t, std::size_t index)
 void showAnswer(Tutorial& t, const LessonNames& names, std::size_t index, int answer)
 {
     const Question& q = selfTestQuestions[index];
-    t.setMode(ScreenMode::Text);
-    t.setColor(15, 1);
-    t.clear();
-    t.printLine(centred(questionHeading(index)));
-    t.printLine("");
+    openPage(t, 1, questionHeading(index));
     if (answer == q.right) {
         t.setColor(10);
         t.printLine(std::string(indent) + "Right.");
@@ -206,10 +206,7 @@ void showAnswer(Tutorial& t, const LessonNames& names, std::size_t index, int an
 
 void showScore(Tutorial& t, const LessonNames& names, const SelfTestResult& result, const std::function<void(int right, int total)>& scored)
 {
-    t.setMode(ScreenMode::Text);
-    t.setColor(15, 1);
-    t.clear();
-    t.printLine(centred("CHECK YOURSELF: YOUR SCORE"));
+    openPage(t, 1, "CHECK YOURSELF: YOUR SCORE");
     t.locate(5, 1);
     t.printLine(centred("You answered " + std::to_string(result.right()) + " of " + std::to_string(result.total()) + " questions right."));
     t.locate(8, 1);

@@ -63,11 +63,12 @@ constexpr Option optionTable[] = {
      .value = "DIR",
      .forms = F::Handouts,
      .leads = true,
-     .help = "write every lesson page as pictures and all the texts as DIR/lessons.md, then exit; DIR is made if "
-             "missing (a name that starts with - is given as ./-name)",
+     .help = "write every lesson page as pictures and all the texts as DIR/lessons.md, and the self-test as "
+             "DIR/self-test.md, then exit; DIR is made if missing (a name that starts with - is given as ./-name)",
      .manual = "For teachers: write handouts into DIR instead of showing the tutorial, the picture of every page at "
-               "its continue prompt and `lessons.md`, the texts of every page (more on them below). DIR is made if "
-               "it is missing; a name that starts with `-` is given as `./-name`."},
+               "its continue prompt, `lessons.md`, the texts of every page, and `self-test.md`, the self-test with "
+               "its answers (more on them below). DIR is made if it is missing; a name that starts with `-` is "
+               "given as `./-name`."},
     {.name = "--force",
      .forms = F::Handouts,
      .help = "let --export replace files that are already there",

@@ -11,4 +11,11 @@ const std::array<MenuLesson, 4> menuLessons{{
     {4, "Metabolic Alkalosis", nonRespiratoryAlkalosisChapter},
 }};
 
+LessonNames menuLessonNames()
+{
+    LessonNames names;
+    for (const MenuLesson& lesson : menuLessons) names[static_cast<std::size_t>(lesson.number - 1)] = lesson.menuName;
+    return names;
+}
+
 } // namespace acidbase

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "kit/tutorial.hpp"
+#include "quiz/self_test.hpp"
 
 namespace acidbase {
 
@@ -17,6 +18,9 @@ struct MenuLesson {
 // The four, in menu order; the menu, the handouts and the tests take them
 // from here.
 extern const std::array<MenuLesson, 4> menuLessons;
+
+// Their names, lessons 1 to 4, as the self-test and its sheet cite them.
+LessonNames menuLessonNames();
 
 // The menu's number that leaves the program.
 inline constexpr int exitChoice = 5;

@@ -144,9 +144,7 @@ int runTutorial(Tutorial& t, const LessonRecord& record, Start start)
         for (;;) {
             try {
                 if (inSelfTest) {
-                    LessonNames names;
-                    for (const MenuLesson& lesson : menuLessons) names[static_cast<std::size_t>(lesson.number - 1)] = lesson.menuName;
-                    runSelfTest(t, names, record.selfTestScored);
+                    runSelfTest(t, menuLessonNames(), record.selfTestScored);
                     if (!start.menuAfterSelfTest) exitToParentMenu(t);
                     inSelfTest = false;
                 }

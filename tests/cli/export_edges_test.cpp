@@ -59,6 +59,10 @@ std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::c
 
 bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
+// The files of the handouts: every lesson page's two pictures, lessons.md,
+// the self-test's two diagram questions' two pictures each and self-test.md.
+constexpr std::size_t handoutCount = 50;
+
 // Everything under `dir`, for a message.
 std::string everythingIn(const fs::path& dir)
 {
@@ -91,7 +95,7 @@ TEST(ExportEdges, UnderAMemoryLimitItFailsInOneLineOrWritesTheWholeSet)
         const bool wrote = exitedWith(ran.status, 0);
         if (wrote) {
             EXPECT_EQ(ran.err, "") << c.kilobytes;
-            EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 45) << c.kilobytes;
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), static_cast<std::ptrdiff_t>(handoutCount)) << c.kilobytes;
         } else {
             EXPECT_TRUE(exitedWith(ran.status, 1)) << c.kilobytes << " KB: status " << ran.status << ", " << ran.err;
             EXPECT_EQ(ran.err.rfind("acidbase: not enough memory to ", 0), 0u) << c.kilobytes << ": " << ran.err;
@@ -170,7 +174,7 @@ TEST(ExportEdges, EachFileIsFlushedBeforeItsRenameAndTheFolderAfter)
                 fileOf[call.result] = call.strings[0];
             } else if (call.name == "fsync" && call.result == "0") {
                 if (fileOf.count(call.first)) flushed.insert(fileOf[call.first]);
-                if (call.first == folder && placed.size() == 45) folderFlushedAfterAll = true;
+                if (call.first == folder && placed.size() == handoutCount) folderFlushedAfterAll = true;
             } else if (call.name == "close") {
                 fileOf.erase(call.first);
             } else if ((call.name == "renameat" || call.name == "renameat2") && call.result == "0" && call.strings.size() == 2) {
@@ -181,7 +185,7 @@ TEST(ExportEdges, EachFileIsFlushedBeforeItsRenameAndTheFolderAfter)
                 }
             }
         }
-        EXPECT_EQ(placed.size(), 45u) << option;
+        EXPECT_EQ(placed.size(), handoutCount) << option;
         EXPECT_TRUE(folderFlushedAfterAll) << option << ": the folder was not flushed after the last file took its name";
     }
 }
@@ -220,9 +224,9 @@ TEST(ExportEdges, KillNineDuringForceIsPutRightByTheNextExport)
         {"renameat2", 1, false},   // the record put at its name
         {"renameat", 1, true},     // the first file put in place
         {"linkat", 23, true},      // an old file kept
-        {"renameat", 45, true},    // the last file put in place
+        {"renameat", static_cast<int>(handoutCount), true},    // the last file put in place
         {"unlinkat", 1, true},     // the first old file let go
-        {"unlinkat", 46, true},    // the record let go
+        {"unlinkat", static_cast<int>(handoutCount) + 1, true},    // the record let go
     };
     for (const auto& c : cases) {
         const std::string where = std::string(c.call) + " " + std::to_string(c.when);
@@ -242,7 +246,7 @@ TEST(ExportEdges, KillNineDuringForceIsPutRightByTheNextExport)
         const Contents now = contentsOf(dir);
         if (recordLeft) {
             EXPECT_EQ(second.err, "acidbase: an export into " + dir.string() +
-                                      " was cut short while it put its 45 files in place; it is finished now, with its new files\n" + already)
+                                      " was cut short while it put its " + std::to_string(handoutCount) + " files in place; it is finished now, with its new files\n" + already)
                 << where;
             EXPECT_TRUE(now == steady) << where << ": not the new set; differing: " << differing(now, steady);
         } else {

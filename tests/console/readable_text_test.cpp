@@ -22,10 +22,13 @@ TEST(ReadableText, DrawingCharactersAndLetterlessRunsAreLeftOut)
 {
     const Case table[] = {
         {"a frame's rule", 20, "╟───────────────────┬───╢", {}},
-        {"a menu item in its frame", 20, "║   1.  Respiratory Acidosis        │ ☺ ║", {{24, "1."}, {28, "Respiratory Acidosis"}}},
+        {"a finished menu item: its mark in words", 20, "║   1.  Respiratory Acidosis        │ ☺ ║", {{24, "1."}, {28, "Respiratory Acidosis, finished"}}},
+        {"an unfinished menu item: no mark, no word", 20, "║   1.  Respiratory Acidosis        │   ║", {{24, "1."}, {28, "Respiratory Acidosis"}}},
+        {"a mark alone on its row", 57, "☺", {{57, "finished"}}},
         {"block letters", 2, "█▀▀▀ █▀▀█          █  █    █▀▀█", {}},
         {"shades and half blocks", 1, "░▒▓ ▌▐▄", {}},
         {"arrows drawn with characters", 27, "--------------------->     ↑   ↑", {}},
+        {"an arrow beside a word is not read with it", 68, " excreted ↓", {{69, "excreted"}}},
         {"art beside words keeps the words", 10, "█▀▀█ + H2O  ◄──  reduced ventilation", {{15, "+ H2O"}, {27, "reduced ventilation"}}},
         {"a gap of one blank stays inside a text", 5, "[H+] increases (pH falls....an acidosis)", {{5, "[H+] increases (pH falls....an acidosis)"}}},
         {"a digit alone is text", 53, "47", {{53, "47"}}},
@@ -48,6 +51,15 @@ TEST(ReadableText, DrawingCharactersAndLetterlessRunsAreLeftOut)
         EXPECT_EQ(cp437ToUtf8(readableLine(screen, 7)), line) << c.name;
         EXPECT_TRUE(readableSpans(screen, 8).empty());
     }
+}
+
+TEST(ReadableText, AMarksWordNeverCutsTheTextAfterIt)
+{
+    Screen screen;
+    screen.locate(4, 1);
+    screen.printText(utf8ToCp437("Done ☺  Next"));
+    EXPECT_EQ(readableSpans(screen, 4), (std::vector<TextSpan>{{1, "Done, finished"}, {9, "Next"}}));
+    EXPECT_EQ(readableLine(screen, 4), "Done, finished  Next");
 }
 
 TEST(ReadableText, EveryEmptyGlyphIsABlank)

@@ -18,8 +18,10 @@
 #include "export/lessons_markdown.hpp"
 #include "export/page_text.hpp"
 #include "export/png.hpp"
+#include "export/self_test_sheet.hpp"
 #include "hosts/picture/picture.hpp"
 #include "kit/diagram.hpp"
+#include "shell/lessons.hpp"
 
 namespace acidbase::test {
 namespace {
@@ -104,11 +106,12 @@ TEST(Handouts, TheLessonPagesAreTakenAtTheirPrompts)
 }
 
 // The handouts without a folder: every file's name and bytes.
-TEST(Handouts, EveryPageHasTwoPicturesThatDecodeToItsScreenAndThenLessonsMd)
+TEST(Handouts, EveryPageHasTwoPicturesThatDecodeToItsScreenThenLessonsMdThenTheSelfTestsSheet)
 {
     const std::vector<LessonPage> pages = lessonPages();
+    const std::vector<SheetPicture> diagrams = selfTestPictures();
     const std::vector<HandoutFile> files = handoutFiles();
-    ASSERT_EQ(files.size(), 2 * pages.size() + 1);
+    ASSERT_EQ(files.size(), 2 * pages.size() + 1 + 2 * diagrams.size() + 1);
     std::set<std::string> names;
     for (const HandoutFile& file : files) {
         EXPECT_TRUE(names.insert(file.name).second) << file.name << " twice";
@@ -129,8 +132,20 @@ TEST(Handouts, EveryPageHasTwoPicturesThatDecodeToItsScreenAndThenLessonsMd)
         EXPECT_TRUE(decoded.rgb == model) << small.name;
         expectSharpFourThirds(decodePng(encodePng(large.picture())), model, large.name);
     }
-    EXPECT_EQ(files.back().name, "lessons.md");
-    EXPECT_EQ(files.back().text(), lessonsMarkdown(pages));
+    const HandoutFile& lessons = files[2 * pages.size()];
+    EXPECT_EQ(lessons.name, "lessons.md");
+    EXPECT_EQ(lessons.text(), lessonsMarkdown(pages));
+    for (std::size_t i = 0; i < diagrams.size(); ++i) {
+        const HandoutFile& small = files[2 * pages.size() + 1 + 2 * i];
+        const HandoutFile& large = files[2 * pages.size() + 2 + 2 * i];
+        ASSERT_EQ(small.name, selfTestPictureName(diagrams[i].question, false));
+        ASSERT_EQ(large.name, selfTestPictureName(diagrams[i].question, true));
+        const std::vector<std::uint8_t> model = modelRgb(diagrams[i].screen);
+        EXPECT_TRUE(decodePng(encodePng(small.picture())).rgb == model) << small.name;
+        expectSharpFourThirds(decodePng(encodePng(large.picture())), model, large.name);
+    }
+    EXPECT_EQ(files.back().name, "self-test.md");
+    EXPECT_EQ(files.back().text(), selfTestMarkdown(menuLessonNames()));
 }
 
 // Through a folder: the set's files, nothing else.

@@ -9,11 +9,7 @@
 namespace acidbase {
 namespace {
 
-const LessonNames names = [] {
-    LessonNames n;
-    for (const MenuLesson& l : menuLessons) n[static_cast<std::size_t>(l.number - 1)] = l.menuName;
-    return n;
-}();
+const LessonNames names = menuLessonNames();
 
 // Where `text` stands in `md` after `from`, or fails saying what it looked for.
 std::size_t after(const std::string& md, std::size_t from, const std::string& text)

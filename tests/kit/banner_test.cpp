@@ -59,5 +59,28 @@ TEST(EquationBanner, TheLetterBlocksMatchTheBanner)
     for (std::string_view b : hPlusBlock) EXPECT_EQ(utf8ToCp437(b).size(), 8u);
 }
 
+// Each sentence as the script's own move would draw it, on a bare banner:
+// the words follow the rows, columns and colours given, not the lesson.
+TEST(Described, TheWordsFollowWhereAndHowTheMoveIsDrawn)
+{
+    const struct {
+        std::string got, want;
+    } table[] = {
+        {describeBannerArrows(13, {52, 72}, "↑", 20), "Blinking red up arrows over HCO3 and H+."},
+        {describeBannerArrows(20, {6}, "↓", 2), "A green down arrow under CO2."},
+        {describeBannerArrows(13, {6, 30, 38}, "↑", 14), "Yellow up arrows over CO2, H2O and the equilibrium arrows."},
+        {describeBannerArrows(20, {78}, "↓", 30), "A blinking yellow down arrow under H+."},  // beside the H+: the nearest term
+        {describeGrowingArrow(20, 60, 22, 5), "A magenta arrow grows to the left below the equation, from HCO3 to H2O."},
+        {describeLongArrow(12, 27, "<---------------------", 15), "A white arrow above the equilibrium arrows points to the left."},
+        {describeBannerMove("CO2", 1, 4, 15, 10, 2), "CO2 rises out of the equation."},
+        {describeBannerMove("CO2", 1, 4, 15, 10, 20), "CO2 rises out of the equation and blinks red."},
+        {describeBannerMove("H+ H+ H+", 70, 1, 22, 17, 2), "H+ H+ H+ climbs into the equation's H+."},
+        {describeBannerMove("H+ H+ H+", 70, 1, 17, 22, 2), "H+ H+ H+ falls away from the equation's H+."},
+        {describeBannerMove("H+", 50, 1, 10, 15, 23), "H+ drops into the equation's HCO3, and the equation's HCO3 blinks grey."},
+        {describeBannerWipe(5), "The equation's CO2 is wiped out."},
+    };
+    for (const auto& c : table) EXPECT_EQ(c.got, c.want);
+}
+
 } // namespace
 } // namespace acidbase::test

@@ -3,8 +3,8 @@
 #   chapters -> kit -> console, quiz (the self-test) -> kit, console,
 #   shell -> chapters, quiz, kit, console,
 #   hosts -> console, main -> shell, hosts, console (its messages);
-#   inside hosts/: window and web may use audio, picture and keys, terminal may
-#   use audio and picture, and no host uses another host;
+#   inside hosts/: window, web and terminal may use audio, picture and keys, and
+#   no host uses another host;
 #   export (the handouts: the lessons run on the headless host, their pages
 #   written as pictures and text, and the self-test's sheet) -> shell, quiz,
 #   kit, console, hosts/headless, hosts/picture, and main -> export.
@@ -29,7 +29,7 @@ set(allowed_hosts/audio hosts/audio console)
 set(allowed_hosts/picture hosts/picture console)
 set(allowed_hosts/keys hosts/keys console)
 set(allowed_hosts/headless hosts/headless console)
-set(allowed_hosts/terminal hosts/terminal hosts/audio hosts/picture console)
+set(allowed_hosts/terminal hosts/terminal hosts/audio hosts/picture hosts/keys console)
 set(allowed_hosts/window hosts/window hosts/audio hosts/picture hosts/keys console)
 set(allowed_hosts/web hosts/web hosts/audio hosts/picture hosts/keys console)
 set(pure_layers console kit chapters quiz shell)

@@ -9,11 +9,7 @@
 namespace acidbase::test {
 namespace {
 
-const LessonNames names = [] {
-    LessonNames n;
-    for (const MenuLesson& l : menuLessons) n[static_cast<std::size_t>(l.number - 1)] = l.menuName;
-    return n;
-}();
+const LessonNames names = menuLessonNames();
 
 std::string trimmed(std::string s)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "console/cp437.hpp"
+#include "console/readable_text.hpp"
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
 
@@ -318,6 +320,30 @@ TEST(MainMenu, LessonsMarkTheirRowsAndARepeatLeavesTheMark)
     EXPECT_EQ(marksColumn(menus[5]), "1111000");
     EXPECT_EQ(menus[5].mode(), ScreenMode::Text);
     EXPECT_EQ(menus[5].cell(1, 1).bg, 1) << "back in bright white on blue";
+}
+
+// What a screen reader is given for the item rows: the same marks in words.
+std::vector<std::string> readItems(const Screen& s)
+{
+    std::vector<std::string> out;
+    for (int row = 11; row <= 17; ++row) out.push_back(cp437ToUtf8(readableLine(s, row)));
+    return out;
+}
+
+TEST(MainMenu, TheReadableMenuNamesTheFinishedLessonsOnly)
+{
+    test::Run r;
+    const auto menus = menusAlong(r, {"2", "1"});
+    ASSERT_EQ(menus.size(), 3u);
+    const std::string pad(22, ' ');
+    const auto items = [&](const char* one, const char* two) {
+        return std::vector<std::string>{pad + "1.  Respiratory Acidosis" + one, pad + "2.  Respiratory Alkalosis" + two,
+                                        pad + "3.  Metabolic Acidosis", pad + "4.  Metabolic Alkalosis", "", "",
+                                        pad + "5.  RETURN TO VERDAN MAIN MENU"};
+    };
+    EXPECT_EQ(readItems(menus[0]), items("", ""));
+    EXPECT_EQ(readItems(menus[1]), items("", ", finished"));
+    EXPECT_EQ(readItems(menus[2]), items(", finished", ", finished"));
 }
 
 TEST(MainMenu, ARecordMarksEarlierLessonsAndHearsEachLessonFinished)

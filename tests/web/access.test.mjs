@@ -105,7 +105,8 @@ for (const [w, h] of [[390, 844], [844, 390]]) {
     }
     await untilKeyWait(page, { step: 1000, limit: 600000 });
     assert.ok(samePicture(await picture(page), model('diagram.rgba')), 'the first diagram at its prompt');
-    assert.deepEqual(await page.evaluate(() => acidbasePage.described), firstDiagramSentences);
+    const said = await page.evaluate(() => acidbasePage.said);
+    for (const sentence of firstDiagramSentences) assert.equal(said.filter((l) => l === sentence).length, 1, `${sentence} in ${JSON.stringify(said)}`);
     await fitsTheScreen(page, 'diagram');
 
     await tap(page, 'Menu');
@@ -121,6 +122,72 @@ for (const [w, h] of [[390, 844], [844, 390]]) {
   });
 }
 
+// Every state of a phone or tablet: each control on screen or scrolled to in
+// its own space, the whole of it the control's own (nothing over it, no edge
+// cut off), its label not cut, at least 44 by 44 pixels; the picture at 4:3
+// with nothing over it. Firefox cannot be told it is a touch screen, so there
+// the keys are asked for, and hidden keys are a desktop's case.
+const phoneSizes = [[320, 568], [360, 640], [375, 667], [390, 844], [412, 915], [568, 320], [640, 360], [667, 375], [844, 390],
+  [768, 1024], [1024, 768], [820, 1180], [1180, 820]];
+
+async function layoutProblems(page) {
+  // The picture follows its space when the browser next lays the page out,
+  // which the virtual clock does not hold back.
+  for (let i = 0; i < 100; i++) {
+    const settled = await page.evaluate(() => {
+      const c = document.getElementById('picture').getBoundingClientRect(), s = document.getElementById('screen').getBoundingClientRect();
+      return c.width > 0 && c.bottom <= s.bottom + 1 && c.right <= s.right + 1 && (Math.abs(c.width - s.width) < 2 || Math.abs(c.height - s.height) < 2);
+    });
+    if (settled) break;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return page.evaluate(() => {
+    const problems = [];
+    const picture = document.getElementById('picture').getBoundingClientRect();
+    if (Math.abs(picture.width / picture.height - 4 / 3) > 0.01) problems.push(`the picture is ${picture.width}x${picture.height}`);
+    const own = (e, x, y) => {
+      const hit = document.elementFromPoint(x, y);
+      return hit && (hit === e || e.contains(hit));
+    };
+    const controls = [...document.querySelectorAll('#app button, #app summary, #app select, #app label')].filter((e) => e.checkVisibility() && !e.closest('#ended'));
+    for (const e of controls) {
+      const name = (e.getAttribute('aria-label') || e.textContent).trim().split('\n')[0].slice(0, 20);
+      e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const b = e.getBoundingClientRect();
+      if (b.width < 44 || b.height < 44) problems.push(`${name}: ${Math.round(b.width)}x${Math.round(b.height)}`);
+      // The corners a little inside, where a rounded one still is the control.
+      const i = 3;
+      const points = [[b.left + b.width / 2, b.top + b.height / 2], [b.left + i, b.top + i], [b.right - i, b.top + i], [b.left + i, b.bottom - i], [b.right - i, b.bottom - i]];
+      const lost = points.find(([x, y]) => !own(e, x, y));
+      if (lost) {
+        const hit = document.elementFromPoint(lost[0], lost[1]);
+        problems.push(`${name}: at ${Math.round(lost[0])},${Math.round(lost[1])} ${hit ? (hit.id || hit.tagName) : 'off the screen'}`);
+      }
+      if (e.tagName !== 'LABEL' && (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)) problems.push(`${name}: its label is cut`);
+      if (b.bottom > picture.top && b.top < picture.bottom && b.right > picture.left && b.left < picture.right) problems.push(`${name}: over the picture`);
+    }
+    return problems;
+  });
+}
+
+test('every phone and tablet state: each control visible, uncovered, unclipped, at least 44 px; the picture 4:3 and uncovered', async () => {
+  const table = [];
+  const keyStates = browserKind === 'firefox' ? [['keys shown', '?keys=1']] : [['keys shown', ''], ['keys hidden', '?keys=0']];
+  for (const [w, h] of phoneSizes) {
+    for (const [keys, query] of keyStates) {
+      const { page } = await openTutorial(browser, site.url + query, { viewport: { width: w, height: h }, device: phone(w, h).device });
+      for (const settings of ['closed', 'open']) {
+        if (settings === 'open') await page.locator('#settings summary').click();
+        const problems = await layoutProblems(page);
+        table.push({ size: `${w}x${h}`, keys, settings, problems });
+      }
+      await page.context().close();
+    }
+  }
+  if (process.env.ACIDBASE_PHONE_TABLE) for (const r of table) console.log(`| ${r.size} | ${r.keys} | settings ${r.settings} | ${r.problems.join('; ') || 'ok'} |`);
+  assert.deepEqual(table.filter((r) => r.problems.length), []);
+});
+
 test('the keys row is there on a desktop only when asked for, and a phone may hide it', async () => {
   for (const [query, device, shown] of [['', {}, false], ['?keys=1', {}, true], ['?keys=0', phone(390, 844).device, false]]) {
     const { page } = await openTutorial(browser, site.url + query, { device });
@@ -129,23 +196,29 @@ test('the keys row is there on a desktop only when asked for, and a phone may hi
   }
 });
 
-test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every control is reached and works', async () => {
+test('by keyboard alone: Tab leaves the keys for the controls and Shift+Tab comes back, and every control is reached and works', async () => {
   const { page } = await openTutorial(browser, site.url + '?keys=1');
   await toMenu(page);
-  for (const key of ['Tab', 'Shift+Tab']) {
-    await page.keyboard.press(key);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'picture', `${key} stays in the picture`);
-  }
-  assert.match(await page.locator('#note').innerText(), /Alt\+M leaves the picture/);
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.textContent);
+  assert.equal(await focused(), 'keys-entry', 'the keys are in the entry from the first page');
+  assert.match(await page.locator('#note').innerText(), /Tab leaves the picture/);
   // A key button pressed by keyboard types its key.
-  await page.keyboard.press('Alt+KeyM');
   await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.textContent), '2');
+  assert.equal(await focused(), '1');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), '2');
   await page.keyboard.press('Enter');
   await page.clock.runFor(100);
   assert.match((await page.evaluate(() => acidbasePage.text())).join('\n'), /CHOICE.*2/);
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'keys-entry', 'Shift+Tab comes back to the keys');
+  await page.keyboard.press('Backspace');
+  await page.clock.runFor(100);
+  assert.doesNotMatch((await page.evaluate(() => acidbasePage.text())).join('\n'), /CHOICE.*2/, 'and they go to the lesson again');
 
-  await page.locator('#picture').focus();
+  // Alt+M, which no lesson uses, leaves too.
+  await page.locator('#keys-entry').focus();
   await page.keyboard.press('Alt+KeyM');
   const reached = [];
   for (let i = 0; i < 30; i++) {
@@ -153,10 +226,10 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
       const e = document.activeElement;
       const style = getComputedStyle(e);
       const label = e.labels && e.labels.length ? e.labels[0].textContent : e.textContent;
-      return { name: label.trim().split('\n')[0].trim(), tag: e.tagName, outline: style.outlineStyle, width: style.outlineWidth };
+      return { name: label.trim().split('\n')[0].trim(), tag: e.tagName, id: e.id, outline: style.outlineStyle, width: style.outlineWidth };
     });
-    // Past the last control the focus leaves the page (or comes round to the picture).
-    if (focused.tag === 'CANVAS' || focused.tag === 'BODY' || reached.some((f) => f.name === focused.name && f.tag === focused.tag)) break;
+    // Past the last control the focus leaves the page (or comes round to the keys).
+    if (focused.id === 'keys-entry' || focused.tag === 'BODY' || reached.some((f) => f.name === focused.name && f.tag === focused.tag)) break;
     assert.ok(focused.outline !== 'none' && focused.width !== '0px', `${focused.name}: no visible focus`);
     reached.push(focused);
     if (focused.name === 'Settings') await page.keyboard.press('Enter');  // open it, to reach what is inside
@@ -165,7 +238,7 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
     await page.keyboard.press('Tab');
   }
   const names = reached.map((f) => f.name);
-  for (const name of ['1', '0', 'Backspace', 'Enter', 'Continue', 'Menu', 'Full screen (Alt+Enter)', 'Handouts (zip)', "Settings", 'Pace', 'Blinking text', 'Restart with these settings'])
+  for (const name of ['1', '0', 'Backspace', 'Enter', 'Continue', 'Menu', 'Full screen (Alt+Enter)', 'Handouts (zip)', 'Check yourself', "Settings", 'Pace', 'Blinking text', 'Restart with these settings'])
     assert.ok(names.includes(name), `${name} is not reached: ${names.join(', ')}`);
 
   // The settings by keyboard: pace 3, no blinking, and the tutorial starts again with them.
@@ -183,15 +256,18 @@ test('by keyboard alone: the picture keeps Tab, Alt+M leaves it, and every contr
   await page.context().close();
 });
 
-// The tree a screen reader is given: the picture an application region
-// that takes keys, the text as it stands, the controls by name.
+// The tree a screen reader is given: an entry that takes the keys, named
+// for them, with the line that says how to leave it; what the screen said,
+// once each; the controls by name.
 const menuTree = `- main:
   - 'heading "acidbase: a tutorial on acid-base disturbances" [level=1]'
-  - application "The tutorial"
-  - text: SELECT AN ACID/BASE DISTURBANCE. 1. Respiratory Acidosis 2. Respiratory Alkalosis 3. Metabolic Acidosis 4. Metabolic Alkalosis 5. RETURN TO VERDAN MAIN MENU TYPE THE NUMBER OF YOUR CHOICE
-  - paragraph: F10 brings back the main menu. Type a choice's number and Enter; any key goes on to the next page. Alt+M leaves the picture for these buttons.
+  - textbox "Keys for the tutorial"
+  - paragraph: Tab leaves the tutorial's keys for the buttons and settings below.
+  - paragraph: SELECT AN ACID/BASE DISTURBANCE. 1. Respiratory Acidosis 2. Respiratory Alkalosis 3. Metabolic Acidosis 4. Metabolic Alkalosis 5. RETURN TO VERDAN MAIN MENU TYPE THE NUMBER OF YOUR CHOICE
+  - paragraph: F10 brings back the main menu. Type a choice's number and Enter; any key goes on to the next page. Tab leaves the picture for these buttons.
   - button "Full screen (Alt+Enter)"
   - button "Handouts (zip)"
+  - button "Check yourself"
   - group: Settings
   - status
   - status`;
@@ -200,9 +276,10 @@ test('the accessibility tree of the menu and of a diagram page at its prompt', a
   const { page } = await openTutorial(browser, site.url);
   await toMenu(page);
   assert.equal(await page.locator('main').ariaSnapshot(), menuTree);
-  const application = page.getByRole('application', { name: 'The tutorial' });
-  assert.match(await application.getAttribute('aria-describedby'), /keyhelp/);
-  assert.match(await page.locator('#keyhelp').textContent(), /Space goes on.*F10 brings back the main menu.*Alt\+M leaves/);
+  const entry = page.getByRole('textbox', { name: 'Keys for the tutorial' });
+  assert.match(await entry.getAttribute('aria-describedby'), /keyhelp.*keyleave/);
+  assert.match(await page.locator('#keyhelp').textContent(), /number and Enter.*Space goes on.*F10 brings back the main menu/);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-entry');
 
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
@@ -212,10 +289,56 @@ test('the accessibility tree of the menu and of a diagram page at its prompt', a
   }
   await untilKeyWait(page, { step: 1000, limit: 600000 });
   const tree = await page.locator('main').ariaSnapshot();
-  const text = tree.split('\n').find((l) => l.startsWith('  - text:'));
-  assert.equal(text, '  - text: Uncompensated Respiratory Acidosis Plasma bicarb. 24 mmol Acidotic 7.4 Alkalotic plasma pH **** SPACE to continue ****');
-  assert.equal(await page.locator('#described').getAttribute('aria-live'), 'polite');
-  assert.deepEqual(await page.locator('#described p').allTextContents(), firstDiagramSentences);
+  const said = tree.split('\n').filter((l) => l.startsWith('  - paragraph:')).slice(1, -1).map((l) => l.replace(/^  - paragraph: "?|"$/g, ''));
+  assert.deepEqual(said, [
+    `Uncompensated Respiratory Acidosis Plasma bicarb. 24 mmol Acidotic 7.4 Alkalotic plasma pH ${firstDiagramSentences[0]}`,
+    `${firstDiagramSentences[1]} **** SPACE to continue ****`,
+  ], 'the page\'s texts and what its line did, in the order they came, the prompt last');
+  assert.equal(await page.locator('#said').getAttribute('aria-live'), 'polite');
+  await page.context().close();
+});
+
+// What readers are given: each text once, moving or redrawn in place; a
+// page's prompt once; and nothing of a page once the menu is back, however
+// often F10 brings it.
+test('each line is said once, moving text too, and nothing of a page stays once the menu is back', async () => {
+  const { page } = await openTutorial(browser, site.url);
+  await toMenu(page);
+  const said = () => page.evaluate(() => acidbasePage.said);
+  const region = () => page.locator('#said').innerText();
+  const menu = await said();
+  assert.ok(menu.includes('1.  Respiratory Acidosis') && menu.includes('TYPE THE NUMBER OF YOUR CHOICE'), JSON.stringify(menu));
+
+  // Lesson 3's first page: "H+ H+ H+" climbs six rows into the equation.
+  await page.keyboard.type('3');
+  await page.keyboard.press('Enter');
+  await untilKeyWait(page, { step: 1000, limit: 200000 });
+  const first = await said();
+  const times = (line) => first.filter((l) => l === line).length;
+  for (const line of ['H+ H+ H+', '**** SPACE to continue ****', 'H+ H+ H+ climbs into the equation\'s H+, and the equation\'s H+ blinks red.'])
+    assert.equal(times(line), 1, `${line}: ${JSON.stringify(first)}`);
+  assert.deepEqual(first, [...new Set(first)], 'no line twice');
+  assert.ok(!first.some((l) => menu.includes(l) && l !== ''), 'nothing of the menu');
+
+  // F10 in the middle of the diagram's trace: only the menu is left to read.
+  await page.keyboard.press('Space');
+  for (let i = 0; i < 40 && !(await said()).some((l) => l.startsWith('A red line is traced')); i++) await page.clock.runFor(250);
+  await page.clock.runFor(1000);
+  await page.keyboard.press('F10');
+  await untilKeyWait(page);
+  assert.deepEqual(await said(), menu);
+  assert.doesNotMatch(await region(), /red line|H\+ H\+ H\+/);
+
+  // Again and again, in a lesson and at its first wait: what the page keeps stays the menu's.
+  for (let i = 0; i < 25; i++) {
+    await page.keyboard.type(String(1 + (i % 4)));
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(1500);
+    await page.keyboard.press('F10');
+    await untilKeyWait(page);
+  }
+  assert.deepEqual(await said(), menu);
+  assert.equal(await page.locator('#said p').count(), 1, 'one paragraph: the menu as it was said');
   await page.context().close();
 });
 

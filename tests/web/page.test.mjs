@@ -119,7 +119,7 @@ test('the cursor blinks by the overlay\'s animation, on the blink clock, while t
 // Box drawing, shades and blocks, which a screen reader spells out one by one.
 const drawing = /[\u2500-\u259F]/;
 
-test('the live region holds the screen\'s readable text, without frames, block letters or arrows drawn with characters', async () => {
+test('the screen\'s readable text and what readers are given of it: no frames, block letters or arrows drawn with characters', async () => {
   const { page } = await openTutorial(browser, site.url);
   assert.deepEqual(trimmed(await screenText(page)), modelReading('title'));
   await toMenu(page);
@@ -144,7 +144,13 @@ test('the live region holds the screen\'s readable text, without frames, block l
   for (const sentence of ['RESPIRATORY ACIDOSIS', 'reduced ventilation', 'Therefore [H+] increases (pH falls....an acidosis) and [HCO3-] increases.'])
     assert.ok(lesson.some((l) => l.includes(sentence)), sentence);
 
-  assert.equal(await page.locator('#lines').getAttribute('aria-live'), 'polite');
+  // Readers are given each line once, as it first stands on the screen, in
+  // a live region of its own; the rows as they stand are kept from them.
+  const rowsRead = (rows) => rows.map((l) => l.trim().replace(/ {2,}/g, '  ')).filter((l) => l !== '');
+  const said = await page.evaluate(() => acidbasePage.said);
+  for (const line of rowsRead(lesson)) assert.ok(said.includes(line), `"${line}" was not said: ${JSON.stringify(said)}`);
+  assert.equal(await page.locator('#said').getAttribute('aria-live'), 'polite');
+  assert.equal(await page.locator('#lines').getAttribute('aria-hidden'), 'true');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
   assert.match(await page.title(), /acid-base/);
   assert.match(await page.locator('#note').innerText(), /F10/);
@@ -192,17 +198,17 @@ test('keys the program uses do not scroll the page or reach the browser', async 
     window.prevented = [];
     window.addEventListener('keydown', (e) => window.prevented.push(e.defaultPrevented));
   });
-  const keys = ['Space', 'ArrowDown', 'PageDown', 'End', 'Tab', 'F1', 'F5', 'F11', 'F12', 'Backspace', 'Control+KeyR'];
+  const keys = ['Space', 'ArrowDown', 'PageDown', 'End', 'F1', 'F5', 'F11', 'F12', 'Backspace', 'Control+KeyR'];
   for (const key of keys) await page.keyboard.press(key);
   assert.equal(await page.evaluate(() => window.stayed), true);
   const prevented = await page.evaluate(() => window.prevented);
   assert.ok(prevented.length > keys.length && prevented.every(Boolean), JSON.stringify(prevented));  // Ctrl goes down too
   assert.equal(await page.evaluate(() => window.scrollY), 0);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-entry');
   // A click anywhere gives the picture the keys again.
   await page.evaluate(() => document.activeElement.blur());
   await page.mouse.click(5, 5);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-entry');
   await page.context().close();
 });
 
@@ -222,7 +228,7 @@ test('the picture follows the page\'s size, letterboxed at 4:3, and goes full sc
   }
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'screen');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-entry');
   await page.keyboard.press('Alt+Enter');
   await page.waitForFunction(() => document.fullscreenElement === null);
   await page.keyboard.press('Alt+Enter');
@@ -374,7 +380,7 @@ function unzip(bytes) {
   return entries;
 }
 
-test('the handouts are a zip of every page\'s pictures and lessons.md, the same as the native export, and the button downloads them', async () => {
+test('the handouts are a zip of every page\'s pictures, lessons.md and the self-test\'s sheet, the same as the native export, and the button downloads them', async () => {
   const top = mkdtempSync(join(tmpdir(), 'acidbase-export-')), dir = join(top, 'native');
   execFileSync(nativeProgram, ['--export', dir]);
   const { page, errors } = await openTutorial(browser, site.url);
@@ -386,9 +392,9 @@ test('the handouts are a zip of every page\'s pictures and lessons.md, the same 
   })), 'base64');
   const entries = unzip(zip);
   const names = readdirSync(dir).sort();
-  assert.equal(names.length, 45);
+  assert.equal(names.length, 50);
   assert.deepEqual([...entries.keys()].sort(), names);
-  assert.equal(entries.get('lessons.md').toString('utf8'), readFileSync(join(dir, 'lessons.md'), 'utf8'));
+  for (const text of ['lessons.md', 'self-test.md']) assert.equal(entries.get(text).toString('utf8'), readFileSync(join(dir, text), 'utf8'), text);
   // The very bytes: indexed colours, compressed as libpng does it.
   for (const name of names.filter((n) => n.endsWith('.png'))) {
     const web = entries.get(name), native = readFileSync(join(dir, name));
@@ -416,7 +422,7 @@ test('the handouts are a zip of every page\'s pictures and lessons.md, the same 
     assert.ok(unzip(readFileSync(await (await download).path())).has('lessons.md'));
   }
   await page.waitForFunction(() => !document.getElementById('handouts').disabled);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-entry');
   assert.match((await screenText(page)).find((l) => l.includes('TYPE THE NUMBER')), /CHOICE {2}12$/);
   assert.deepEqual(errors, []);
   await page.context().close();

@@ -11,7 +11,7 @@ namespace acidbase::keys {
 // it does not name here is `Other`.
 enum class Place : std::uint8_t {
     Other,     // a key that types its character, or nothing
-    Modifier,  // Shift, Ctrl, Alt, AltGr, the locks: a key pressed alone
+    Modifier,  // Shift, Ctrl, Alt, AltGr, the locks, and any key a PC lacks: a key that gives none
     Enter,
     Escape,
     Backspace,
@@ -49,11 +49,20 @@ enum class Meaning {
     ToggleFullscreen,   // Alt+Enter: the host's, not the console's
 };
 
-// Appends the console keys a press gives to `into`: a modifier or lock key
-// alone as the empty key (not on repeats), extended keys as code 0 and their
-// PC scan code, Ctrl with a letter 1-26, Ctrl+Pause as Ctrl+Break. A key that
-// types is left to `typed`, with the character the host has for it.
+// Appends the console keys a press gives to `into`, with the PC's codes: a
+// modifier or lock key alone as the empty key (not on repeats), extended keys
+// as code 0 and their scan code (the function and cursor keys alone and with
+// Shift, Ctrl or Alt), Ctrl with a letter 1-26 and with [ \ ] 6 - the codes
+// 27-31, Alt with a letter, a digit, - or = its own extended key. Alt counts
+// before Ctrl, as the PC's keyboard routine reads them. A combination the PC
+// has no code for is the empty key: a key went down. A key that types is left
+// to `typed`, with the character the host has for it.
 Meaning translate(const KeyPress& press, std::vector<Key>& into);
+
+// Right Alt is AltGr only where the layout gives it characters of its own:
+// with this key it typed `typed`, which is not what the key types without it
+// (`unshifted`, a capital of it counting as the same). Elsewhere it is Alt.
+bool rightAltTypesItsOwn(char32_t unshifted, char32_t typed);
 
 // A typed character as its key in code page 437; nothing for a character the
 // code page lacks or a control character.

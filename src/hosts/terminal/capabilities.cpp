@@ -111,9 +111,10 @@ std::optional<char> alternateFor(char32_t c, const Capabilities& caps)
     // The solid block, or the checkerboard where the set has none (xterm's).
     case U'█': names = "0a"; break;
     case U'▓': case U'▒': case U'░': names = "a"; break;
-    // The half blocks as the set's top and bottom scan lines.
-    case U'▀': names = "o"; break;
-    case U'▄': names = "s"; break;
+    // The upper half block as the set's line, the lower as ASCII's
+    // underscore: not as the set's scan lines, which the usual fonts lack
+    // (DejaVu Sans Mono, for one, shows an empty box for each).
+    case U'▀': names = "q"; break;
     case U'°': names = "f"; break;
     case U'±': names = "g"; break;
     case U'·': case U'∙': names = "~"; break;

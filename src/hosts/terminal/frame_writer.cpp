@@ -14,8 +14,11 @@ bool FrameWriter::write(std::string_view bytes)
     return flush();
 }
 
-bool FrameWriter::ring()
+bool FrameWriter::ring(Nanos now)
 {
+    const bool sounding = lastRung_ && now - *lastRung_ < bellLength;
+    lastRung_ = now;
+    if (sounding) return true;
     if (bellAt_ != std::string::npos && bellAt_ >= done_ && !takenAgain()) return true;
     const bool ok = write("\a");
     if (busy()) bellAt_ = pending_.size() - 1;

@@ -1,9 +1,11 @@
 #pragma once
 #include <csignal>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/clock.hpp"
 #include "hosts/terminal/terminal_session.hpp"
 
 namespace acidbase::terminal {
@@ -20,9 +22,15 @@ public:
 
     // Hands over bytes; false when the terminal has refused them for good.
     bool write(std::string_view bytes);
-    // Hands over a bell, unless one already waits: a terminal that does not
-    // read gets one bell for however many rang meanwhile.
-    bool ring();
+    // Bells that would sound over each other are one: a bell rung less than
+    // this after the last (a key refused again and again, a pasted line too
+    // long) is that bell, whether or not the terminal reads. About as long as
+    // the window's bell sounds.
+    static constexpr Nanos bellLength = std::chrono::milliseconds(100);
+    // Hands over a bell rung at `now`, unless it is the last one again or one
+    // already waits: a terminal that does not read gets one bell for however
+    // many rang meanwhile.
+    bool ring(Nanos now);
     // Sends what it can without waiting; false on an error other than
     // "would block".
     bool flush();
@@ -40,6 +48,7 @@ private:
     std::string pending_;
     std::size_t done_ = 0;
     std::size_t bellAt_ = std::string::npos;  // where in pending_ the last bell is
+    std::optional<Nanos> lastRung_;
     std::sig_atomic_t takes_ = 0;  // *link_.takes when the frame began
 };
 

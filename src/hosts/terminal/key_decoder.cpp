@@ -3,130 +3,124 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
-#include "console/cp437.hpp"
 #include "console/keys.hpp"
+#include "hosts/keys/key_press.hpp"
 
 namespace acidbase::terminal {
 namespace {
 
+using keys::KeyPress;
+using keys::Place;
+
 constexpr std::size_t longestSequence = KeyDecoder::longestSequence;
+
+// A key that went down, as the window and the page describe theirs, and
+// what it types where the terminal says more than one character.
+struct Pressed {
+    KeyPress press;
+    std::optional<std::u32string> text;  // none: the press's character
+};
 
 // The outcome of looking at the front of the held bytes.
 struct Match {
     bool complete = true;  // false: the bytes so far may still become a key
     std::size_t used = 0;  // bytes taken when complete
-    Key key;
-    bool press = false;    // a key went down: `key` is given even when empty
+    std::optional<Pressed> press;  // a key went down
     bool skipRest = false; // an over-long sequence: drop up to its final byte
     std::optional<TerminalReply> reply;
     std::optional<TerminalReply::Kind> string; // a control string begins after `used`
     bool eightBitString = false;                // begun by an 8-bit introducer
 };
 
-Match needMore() { return Match{false, 0, {}, false, false, {}, {}, false}; }
-Match take(std::size_t used, Key key = {})
+Match needMore()
 {
-    const bool press = !key.empty();
-    return Match{true, used, std::move(key), press, false, {}, {}, false};
+    Match m;
+    m.complete = false;
+    return m;
 }
-// A press that may give no key (an empty one).
-Match pressed(std::size_t used, std::optional<Key> key)
+Match take(std::size_t used, std::optional<Pressed> press = std::nullopt)
 {
-    if (!key) return take(used);
-    return Match{true, used, std::move(*key), true, false, {}, {}, false};
+    Match m;
+    m.used = used;
+    m.press = std::move(press);
+    return m;
 }
-Match skipToFinal(std::size_t used) { return Match{true, used, {}, false, true, {}, {}, false}; }
+Match skipToFinal(std::size_t used)
+{
+    Match m;
+    m.used = used;
+    m.skipRest = true;
+    return m;
+}
+
+Pressed at(Place place, unsigned modifiers = 0, char32_t character = 0) { return Pressed{KeyPress{place, false, character, modifiers, false}, {}}; }
+Pressed typing(char32_t character) { return at(Place::Other, 0, character); }
 
 // Modifier bits of the xterm parameter (value - 1).
 constexpr int shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
 
-// A key with its PC scan codes alone and with Shift, Ctrl and Alt.
-struct ScanSet {
-    std::uint8_t plain, shift, ctrl, alt;
+unsigned modifiersOf(int xtermBits)
+{
+    unsigned m = 0;
+    if (xtermBits & shiftBit) m |= keys::Shift;
+    if (xtermBits & (altBit | metaBit)) m |= keys::Alt;
+    if (xtermBits & ctrlBit) m |= keys::Ctrl;
+    return m;
+}
+
+// A function or cursor key, and the modifiers its sequence itself means.
+struct Named {
+    Place place;
+    unsigned modifiers = 0;
 };
 
-enum class Named { Up, Down, Right, Left, Home, End, PageUp, PageDown, Insert, Delete };
-
-constexpr ScanSet scanSet(Named k)
-{
-    switch (k) {
-    case Named::Up: return {scan::Up, scan::Up, 141, 152};
-    case Named::Down: return {scan::Down, scan::Down, 145, 160};
-    case Named::Right: return {scan::Right, scan::Right, scan::CtrlRight, 157};
-    case Named::Left: return {scan::Left, scan::Left, scan::CtrlLeft, 155};
-    case Named::Home: return {scan::Home, scan::Home, scan::CtrlHome, 151};
-    case Named::End: return {scan::End, scan::End, scan::CtrlEnd, 159};
-    case Named::PageUp: return {scan::PageUp, scan::PageUp, scan::CtrlPageUp, 153};
-    case Named::PageDown: return {scan::PageDown, scan::PageDown, scan::CtrlPageDown, 161};
-    case Named::Insert: return {scan::Insert, scan::Insert, 146, 162};
-    case Named::Delete: return {scan::Delete, scan::Delete, 147, 163};
-    }
-    return {};
-}
-
-constexpr ScanSet functionSet(int n)  // 1-12
-{
-    if (n <= 10) {
-        const auto i = static_cast<std::uint8_t>(n - 1);
-        return {static_cast<std::uint8_t>(scan::F1 + i), static_cast<std::uint8_t>(84 + i), static_cast<std::uint8_t>(94 + i),
-                static_cast<std::uint8_t>(104 + i)};
-    }
-    const auto i = static_cast<std::uint8_t>(n - 11);
-    return {static_cast<std::uint8_t>(scan::F11 + i), static_cast<std::uint8_t>(135 + i), static_cast<std::uint8_t>(137 + i),
-            static_cast<std::uint8_t>(139 + i)};
-}
-
-// The key with its modifiers; Ctrl and Alt together make no key here.
-Key withModifiers(const ScanSet& set, int mods)
-{
-    const bool alt = (mods & (altBit | metaBit)) != 0, ctrl = (mods & ctrlBit) != 0, shift = (mods & shiftBit) != 0;
-    if (alt && ctrl) return {};
-    if (alt) return extendedKey(set.alt);
-    if (ctrl) return extendedKey(set.ctrl);
-    if (shift) return extendedKey(set.shift);
-    return extendedKey(set.plain);
-}
+Pressed withModifiers(const Named& key, int xtermBits) { return at(key.place, key.modifiers | modifiersOf(xtermBits)); }
 
 // The keys of the "CSI n ~" form (also rxvt's "^", "$" and "@" endings).
-std::optional<ScanSet> tildeKey(long n)
+std::optional<Named> tildeKey(long n)
 {
     switch (n) {
-    case 1: case 7: return scanSet(Named::Home);
-    case 2: return scanSet(Named::Insert);
-    case 3: return scanSet(Named::Delete);
-    case 4: case 8: return scanSet(Named::End);
-    case 5: return scanSet(Named::PageUp);
-    case 6: return scanSet(Named::PageDown);
-    case 11: case 12: case 13: case 14: case 15: return functionSet(static_cast<int>(n - 10));
-    case 17: case 18: case 19: case 20: case 21: return functionSet(static_cast<int>(n - 11));
-    case 23: case 24: return functionSet(static_cast<int>(n - 12));
+    case 1: case 7: return Named{Place::Home};
+    case 2: return Named{Place::Insert};
+    case 3: return Named{Place::Delete};
+    case 4: case 8: return Named{Place::End};
+    case 5: return Named{Place::PageUp};
+    case 6: return Named{Place::PageDown};
+    case 11: case 12: case 13: case 14: case 15: return Named{keys::functionKeyPlace(static_cast<int>(n - 10))};
+    case 17: case 18: case 19: case 20: case 21: return Named{keys::functionKeyPlace(static_cast<int>(n - 11))};
+    case 23: case 24: return Named{keys::functionKeyPlace(static_cast<int>(n - 12))};
     default: break;
     }
     // rxvt's Shift+F3 to Shift+F10 (F13 to F20 of a VT220 keyboard).
     static constexpr std::array<long, 8> shifted = {25, 26, 28, 29, 31, 32, 33, 34};
     for (std::size_t i = 0; i < shifted.size(); ++i) {
-        if (shifted[i] == n) {
-            const auto code = static_cast<std::uint8_t>(86 + i);
-            return ScanSet{code, code, code, code};
-        }
+        if (shifted[i] == n) return Named{keys::functionKeyPlace(static_cast<int>(3 + i)), keys::Shift};
     }
     return std::nullopt;
 }
 
 // The keys of a final letter (CSI 1;m X and SS3 X forms).
-std::optional<ScanSet> letterKey(char final)
+std::optional<Named> letterKey(char final)
 {
     switch (final) {
-    case 'A': return scanSet(Named::Up);
-    case 'B': return scanSet(Named::Down);
-    case 'C': return scanSet(Named::Right);
-    case 'D': return scanSet(Named::Left);
-    case 'H': return scanSet(Named::Home);
-    case 'F': return scanSet(Named::End);
-    case 'P': case 'Q': case 'R': case 'S': return functionSet(final - 'P' + 1);
+    case 'A': return Named{Place::Up};
+    case 'B': return Named{Place::Down};
+    case 'C': return Named{Place::Right};
+    case 'D': return Named{Place::Left};
+    case 'H': return Named{Place::Home};
+    case 'F': return Named{Place::End};
+    case 'P': case 'Q': case 'R': case 'S': return Named{keys::functionKeyPlace(final - 'P' + 1)};
     default: return std::nullopt;
     }
+}
+
+// rxvt's arrows with a modifier, by their final letter a-d.
+Named rxvtArrow(char final, unsigned modifier)
+{
+    static constexpr Place arrows[] = {Place::Up, Place::Down, Place::Right, Place::Left};
+    return Named{arrows[final - 'a'], modifier};
 }
 
 // Numeric parameters "n;m": at most two fields of at most 4 digits, an
@@ -224,146 +218,138 @@ std::optional<Fields> readFields(std::string_view text)
 // Press 1 and repeat 2 are presses; release 3 and anything else are not.
 bool isPress(long eventType) { return eventType == 1 || eventType == 2; }
 
-// Ctrl with a character as a PC gives it (letters 1 to 26 and the five
-// signs of codes 27 to 31); nullopt when it gives none.
-std::optional<std::uint8_t> ctrlCode(char32_t c)
+
+// An ASCII letter's key, where a code names one.
+Place letterKeyOf(long code)
 {
-    if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 'a' + 1);
-    if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(c - 'A' + 1);
-    switch (c) {
-    case '[': return 27;
-    case '\\': return 28;
-    case ']': return 29;
-    case '6': case '^': return 30;
-    case '-': case '_': return 31;
-    default: return std::nullopt;
+    if (code >= 'a' && code <= 'z') return keys::letterPlace(static_cast<char>(code));
+    if (code >= 'A' && code <= 'Z') return keys::letterPlace(static_cast<char>(code - 'A' + 'a'));
+    return Place::Other;
+}
+
+// The keys of the kitty protocol's private-use codes that a PC keyboard has;
+// the others (modifiers and locks alone, keys a PC lacks) went down but give
+// no key.
+Pressed kittyFunctional(long code, unsigned mods)
+{
+    static constexpr Place keypadPlaces[] = {Place::Left,     Place::Right, Place::Up,  Place::Down,   Place::PageUp,
+                                             Place::PageDown, Place::Home,  Place::End, Place::Insert, Place::Delete};
+    static constexpr std::u32string_view keypadSigns = U"./*-+\r=,";  // 57409-57416
+    Pressed p = at(Place::Modifier, mods);
+    if (code >= 57399 && code <= 57408) {
+        p = at(Place::Other, mods, static_cast<char32_t>('0' + (code - 57399)));
+    } else if (code >= 57409 && code <= 57416) {
+        const char32_t sign = keypadSigns[static_cast<std::size_t>(code - 57409)];
+        p = sign == U'\r' ? at(Place::Enter, mods) : at(Place::Other, mods, sign);
+    } else if (code >= 57417 && code <= 57426) {
+        p = at(keypadPlaces[code - 57417], mods);
+        p.press.keypad = true;
+    } else if (code == 57362) {
+        p = at(Place::Pause, mods);
     }
-}
-
-// Alt with a character as a PC gives it: letters, digits, - and =.
-std::optional<Key> altKey(char32_t c)
-{
-    if (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return extendedKey(letterScanCode(static_cast<char>(c)));
-    if (c >= '1' && c <= '9') return extendedKey(static_cast<std::uint8_t>(120 + (c - '1')));
-    if (c == '0') return extendedKey(129);
-    if (c == '-') return extendedKey(130);
-    if (c == '=') return extendedKey(131);
-    return std::nullopt;
-}
-
-// The keys of the kitty protocol's private-use codes that a PC keyboard has.
-std::optional<Key> kittyFunctional(long code, int mods)
-{
-    static constexpr Named keypadNamed[] = {Named::Left,   Named::Right,    Named::Up,   Named::Down,   Named::PageUp,
-                                            Named::PageDown, Named::Home, Named::End, Named::Insert, Named::Delete};
-    static constexpr std::string_view keypadSigns = "./*-+\r=,";  // 57409-57416
-    if (code >= 57399 && code <= 57408) return charKey(static_cast<std::uint8_t>('0' + (code - 57399)));
-    if (code >= 57409 && code <= 57416) return charKey(static_cast<std::uint8_t>(keypadSigns[static_cast<std::size_t>(code - 57409)]));
-    if (code >= 57417 && code <= 57426) return withModifiers(scanSet(keypadNamed[code - 57417]), mods);
-    // Ctrl+Pause is Ctrl+Break.
-    if (code == 57362 && (mods & ctrlBit)) return ctrlBreakKey;
-    // Modifiers and locks alone, and the keys a PC lacks: a key went down,
-    // but it gives none.
-    return Key{};
+    return p;
 }
 
 // CSI code[:shifted[:base]] ; mods[:event] ; text u
-std::optional<Key> decodeKittyU(const Fields& f)
+std::optional<Pressed> decodeKittyU(const Fields& f)
 {
     const long code = f.field[0].get(0, -1);
     const long shifted = f.field[0].get(1, -1);
-    const auto mods = kittyModifiers(f.field[1].get(0, 1));
-    if (code < 0 || !mods || !isPress(f.field[1].get(1, 1))) return std::nullopt;
-    const bool shift = (*mods & shiftBit) != 0, alt = (*mods & altBit) != 0, ctrl = (*mods & ctrlBit) != 0;
+    const long base = f.field[0].get(2, -1);
+    const auto bits = kittyModifiers(f.field[1].get(0, 1));
+    const long event = f.field[1].get(1, 1);
+    if (code < 0 || !bits || !isPress(event)) return std::nullopt;
+    const unsigned mods = modifiersOf(*bits);
+    Pressed p;
     switch (code) {
-    case 13: return charKey('\r');
-    case 9: return shift ? extendedKey(scan::ShiftTab) : charKey('\t');
-    case 8: case 127: return charKey(8);
-    case 27: return charKey(27);
-    default: break;
-    }
-    if (code >= 57344 && code <= 63743) return kittyFunctional(code, *mods);
-    if (code < 32 || code > 0x10FFFF) return std::nullopt;
-    const auto c = static_cast<char32_t>(code);
-    if (ctrl && alt) return Key{};
-    if (ctrl) {
-        const auto k = ctrlCode(c);
-        return k ? charKey(*k) : Key{};
-    }
-    if (alt) return altKey(c).value_or(Key{});
-    // The text the key makes, where the terminal says it (several characters
-    // come as one string here, and go out as keys one by one); else the
-    // shifted key, else the key itself (made a capital by Shift).
-    Key text;
-    const Field& t = f.field[2];
-    if (f.count >= 3) {
-        for (std::size_t i = 0; i < t.count; ++i) {
-            if (!t.given[i]) continue;
-            const auto ch = unicodeToCp437(static_cast<char32_t>(t.value[i]));
-            if (ch && *ch >= 32) text += static_cast<char>(*ch);
+    case 13: p = at(Place::Enter, mods); break;
+    case 9: p = at(Place::Tab, mods); break;
+    case 8: case 127: p = at(Place::Backspace, mods); break;
+    case 27: p = at(Place::Escape, mods); break;
+    default:
+        if (code >= 57344 && code <= 63743) {
+            p = kittyFunctional(code, mods);
+            break;
         }
-        return text;
+        if (code < 32 || code > 0x10FFFF) return std::nullopt;
+        // The key by its place on the base layout where the terminal says it
+        // (a letter of another script), else by its own letter.
+        p = at(letterKeyOf(base) != Place::Other ? letterKeyOf(base) : letterKeyOf(code), mods, static_cast<char32_t>(code));
+        // The text the key makes, where the terminal says it (several
+        // characters come as one string here); else the shifted key, else
+        // the key itself (made a capital by Shift).
+        if (f.count >= 3) {
+            const Field& t = f.field[2];
+            p.text.emplace();
+            for (std::size_t i = 0; i < t.count; ++i)
+                if (t.given[i] && t.value[i] <= 0x10FFFF) *p.text += static_cast<char32_t>(t.value[i]);
+        } else if ((mods & keys::Shift) && shifted >= 32 && shifted <= 0x10FFFF) {
+            p.text = std::u32string(1, static_cast<char32_t>(shifted));
+        } else if ((mods & keys::Shift) && code >= 'a' && code <= 'z') {
+            p.text = std::u32string(1, static_cast<char32_t>(code - 'a' + 'A'));
+        }
     }
-    char32_t made = c;
-    if (shift && shifted >= 32) made = static_cast<char32_t>(shifted);
-    else if (shift && c >= 'a' && c <= 'z') made = c - 'a' + 'A';
-    const auto ch = unicodeToCp437(made);
-    if (ch && *ch >= 32) return charKey(*ch);
-    return Key{};
+    p.press.repeat = event == 2;
+    return p;
 }
 
 // The "~" and letter forms with sub-parameters or event types:
 // CSI n ; mods[:event] ~ and CSI 1 ; mods[:event] X.
-std::optional<Key> decodeKittyLegacy(const Fields& f, char final)
+std::optional<Pressed> decodeKittyLegacy(const Fields& f, char final)
 {
     if (f.count > 2 || f.field[0].count > 1) return std::nullopt;
     const auto mods = modifierBits(f.field[1].get(0, 1));
-    if (!mods || !isPress(f.field[1].get(1, 1))) return std::nullopt;
+    const long event = f.field[1].get(1, 1);
+    if (!mods || !isPress(event)) return std::nullopt;
     const long n = f.field[0].get(0, 1);
-    std::optional<ScanSet> set;
+    std::optional<Named> key;
     if (final == '~') {
-        set = tildeKey(n);
+        key = tildeKey(n);
     } else if (n == 1) {
-        set = letterKey(final);
+        key = letterKey(final);
     }
-    if (!set) return std::nullopt;
-    return withModifiers(*set, *mods);
+    if (!key) return std::nullopt;
+    Pressed p = withModifiers(*key, *mods);
+    p.press.repeat = event == 2;
+    return p;
 }
 
-Key decodeLegacyCsi(std::string_view params, char final)
+std::optional<Pressed> decodeLegacyCsi(std::string_view params, char final)
 {
     const auto p = readParams(params);
-    if (!p) return {};
+    if (!p) return std::nullopt;
     if (final == '~' || final == '^' || final == '$' || final == '@') {
-        const auto set = tildeKey(p->first);
-        if (!set) return {};
+        const auto key = tildeKey(p->first);
+        if (!key) return std::nullopt;
         int mods = 0;
         if (final == '~') {
             const auto bits = modifierBits(p->second);
-            if (!bits) return {};
+            if (!bits) return std::nullopt;
             mods = *bits;
         } else {
-            if (p->count > 1) return {};
+            if (p->count > 1) return std::nullopt;
             mods = final == '^' ? ctrlBit : final == '$' ? shiftBit : ctrlBit | shiftBit;
         }
-        return withModifiers(*set, mods);
+        return withModifiers(*key, mods);
     }
-    if (final == 'Z') return p->count == 1 && p->first == 1 ? extendedKey(scan::ShiftTab) : Key{};
+    if (final == 'Z') {
+        if (p->count != 1 || p->first != 1) return std::nullopt;
+        return at(Place::Tab, keys::Shift);
+    }
     // rxvt's Shift with an arrow.
     if (final >= 'a' && final <= 'd') {
-        if (params.size() != 0) return {};
-        static constexpr Named arrows[] = {Named::Up, Named::Down, Named::Right, Named::Left};
-        return extendedKey(scanSet(arrows[final - 'a']).shift);
+        if (params.size() != 0) return std::nullopt;
+        return withModifiers(rxvtArrow(final, keys::Shift), 0);
     }
-    const auto set = letterKey(final);
-    if (!set || p->first != 1) return {};
+    const auto key = letterKey(final);
+    if (!key || p->first != 1) return std::nullopt;
     const auto bits = modifierBits(p->second);
-    if (!bits) return {};
-    return withModifiers(*set, *bits);
+    if (!bits) return std::nullopt;
+    return withModifiers(*key, *bits);
 }
 
-// A key that went down (possibly giving none), or nullopt for no key.
-std::optional<Key> decodeCsi(std::string_view params, char final)
+// A key that went down, or nullopt for no key.
+std::optional<Pressed> decodeCsi(std::string_view params, char final)
 {
     const bool kitty = final == 'u' || params.find(':') != std::string_view::npos;
     if (kitty) {
@@ -375,41 +361,38 @@ std::optional<Key> decodeCsi(std::string_view params, char final)
         if (final == '~' || letterKey(final)) return decodeKittyLegacy(*f, final);
         return std::nullopt;
     }
-    Key k = decodeLegacyCsi(params, final);
-    if (k.empty()) return std::nullopt;
-    return k;
+    return decodeLegacyCsi(params, final);
 }
 
-Key decodeSs3(std::string_view params, char final)
+std::optional<Pressed> decodeSs3(std::string_view params, char final)
 {
     // Keypad keys in application mode give their characters.
-    if (final == 'M') return charKey('\r');
-    if (final == 'X') return charKey('=');
+    if (final == 'M') return at(Place::Enter);
+    if (final == 'X') return typing('=');
     if (final >= 'j' && final <= 'y') {
         static constexpr std::string_view keypad = "*+,-./0123456789";
-        return charKey(static_cast<std::uint8_t>(keypad[static_cast<std::size_t>(final - 'j')]));
+        return typing(static_cast<unsigned char>(keypad[static_cast<std::size_t>(final - 'j')]));
     }
     // rxvt's Ctrl with an arrow.
     if (final >= 'a' && final <= 'd') {
-        if (!params.empty()) return {};
-        static constexpr Named arrows[] = {Named::Up, Named::Down, Named::Right, Named::Left};
-        return extendedKey(scanSet(arrows[final - 'a']).ctrl);
+        if (!params.empty()) return std::nullopt;
+        return withModifiers(rxvtArrow(final, keys::Ctrl), 0);
     }
-    const auto set = letterKey(final);
-    if (!set) return {};
+    const auto key = letterKey(final);
+    if (!key) return std::nullopt;
     const auto p = readParams(params);
-    if (!p) return {};
+    if (!p) return std::nullopt;
     // Old xterms put the modifier alone ("SS3 5 D"), newer ones as "1;5".
     long modifier = 1;
     if (p->count == 2) {
-        if (p->first != 1) return {};
+        if (p->first != 1) return std::nullopt;
         modifier = p->second;
     } else if (!params.empty()) {
         modifier = p->first;
     }
     const auto bits = modifierBits(modifier);
-    if (!bits) return {};
-    return withModifiers(*set, *bits);
+    if (!bits) return std::nullopt;
+    return withModifiers(*key, *bits);
 }
 
 bool isParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
@@ -439,7 +422,7 @@ Match matchCsi(std::string_view b, bool settled, std::size_t intro = 2)
     if (!eightBit && b[2] == '[') {
         if (b.size() == 3) return settled ? take(3) : needMore();
         const auto x = static_cast<unsigned char>(b[3]);
-        if (x >= 'A' && x <= 'E') return take(4, functionKey(x - 'A' + 1));
+        if (x >= 'A' && x <= 'E') return take(4, at(keys::functionKeyPlace(x - 'A' + 1)));
         return (x >= 0x20 && x <= 0x7E) ? take(4) : take(3);
     }
     bool intermediates = false;
@@ -451,8 +434,8 @@ Match matchCsi(std::string_view b, bool settled, std::size_t intro = 2)
         // as an intermediate byte before its final one).
         if (!eightBit && x == '$' && !intermediates && j > 2 && (j + 1 == b.size() || !isFinalByte(static_cast<unsigned char>(b[j + 1])))) {
             if (j + 1 == b.size() && !settled) return needMore();
-            const auto k = decodeCsi(b.substr(2, j - 2), '$');
-            return k ? pressed(j + 1, k) : reply(j + 1, b, intro);
+            auto k = decodeCsi(b.substr(2, j - 2), '$');
+            return k ? take(j + 1, std::move(k)) : reply(j + 1, b, intro);
         }
         if (isIntermediateByte(x)) {
             intermediates = true;
@@ -463,8 +446,8 @@ Match matchCsi(std::string_view b, bool settled, std::size_t intro = 2)
             const std::string_view params = b.substr(2, j - 2);
             // Private parameters (mouse, replies) are no keys.
             if (!params.empty() && !(params[0] >= '0' && params[0] <= ';')) return reply(j + 1, b, intro);
-            const auto k = decodeCsi(params, static_cast<char>(x));
-            return k ? pressed(j + 1, k) : reply(j + 1, b, intro);
+            auto k = decodeCsi(params, static_cast<char>(x));
+            return k ? take(j + 1, std::move(k)) : reply(j + 1, b, intro);
         }
         // Not part of a sequence: drop what came before, read this afresh.
         return take(j);
@@ -475,7 +458,7 @@ Match matchCsi(std::string_view b, bool settled, std::size_t intro = 2)
 // ESC O ... : `b` starts with the two introducer bytes.
 Match matchSs3(std::string_view b, bool settled)
 {
-    if (b.size() == 2) return settled ? take(2, extendedKey(letterScanCode('O'))) : needMore();
+    if (b.size() == 2) return settled ? take(2, at(keys::letterPlace('o'), keys::Alt, U'O')) : needMore();
     for (std::size_t j = 2; j < b.size(); ++j) {
         const auto x = static_cast<unsigned char>(b[j]);
         if (j >= longestSequence) return skipToFinal(j);
@@ -500,6 +483,9 @@ std::optional<TerminalReply::Kind> stringKind(unsigned char introducer)
 
 // The 8-bit introducers, bytes that UTF-8 never begins a character with
 // (a stray one inside a character is taken with it): replies, never keys.
+
+// The 8-bit introducers, bytes that UTF-8 never begins a character with
+// (a stray one inside a character is taken with it): replies, never keys.
 Match matchEightBit(std::string_view b, bool settled)
 {
     const auto first = static_cast<unsigned char>(b[0]);
@@ -517,45 +503,6 @@ Match matchEightBit(std::string_view b, bool settled)
         return take(isFinalByte(static_cast<unsigned char>(b[1])) ? 2 : 1);
     }
     return take(1);
-}
-
-Match matchEscape(std::string_view b, bool settled)
-{
-    if (b.size() == 1) return settled ? take(1, charKey(27)) : needMore();
-    const auto next = static_cast<unsigned char>(b[1]);
-    if (next == '[') return matchCsi(b, settled);
-    if (next == 'O') return matchSs3(b, settled);
-    if (next == 27) {
-        // ESC ESC [ ... is Alt with a special key, which gives nothing;
-        // otherwise the first Esc is a key of its own.
-        if (b.size() == 2) return settled ? take(1, charKey(27)) : needMore();
-        if (b[2] == '[' || b[2] == 'O') {
-            const Match inner = matchEscape(b.substr(1), settled);
-            if (!inner.complete) return inner;
-            Match m = take(inner.used + 1);
-            m.skipRest = inner.skipRest;
-            return m;
-        }
-        return take(1, charKey(27));
-    }
-    // The control strings: APC, DCS, OSC, PM and SOS. Their introducers are
-    // also Alt with _, P, ], ^ and X, which come alone; a string's bytes follow
-    // its introducer at once.
-    if (const auto kind = stringKind(next)) {
-        if (b.size() == 2 && !settled) return needMore();
-        if (b.size() > 2) {
-            Match m = take(2);
-            m.string = kind;
-            return m;
-        }
-    }
-    // Alt with a letter or digit, as terminals send it.
-    if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) return take(2, extendedKey(letterScanCode(static_cast<char>(next))));
-    if (next >= '1' && next <= '9') return take(2, extendedKey(static_cast<std::uint8_t>(120 + (next - '1'))));
-    if (next == '0') return take(2, extendedKey(129));
-    // Alt with a character beyond ASCII: the character alone.
-    if (next >= 0x80) return take(1);
-    return take(2);
 }
 
 Match matchUtf8(std::string_view b, bool settled)
@@ -587,19 +534,83 @@ Match matchUtf8(std::string_view b, bool settled)
         if (k == 1 && (x < low || x > high)) return take(1);
         c = (c << 6) | (x & 0x3Fu);
     }
-    const auto code = unicodeToCp437(c);
-    if (!code) return take(extra + 1);
-    return take(extra + 1, charKey(*code));
+    return take(extra + 1, typing(c));
 }
 
-Key controlOrCharacter(unsigned char b)
+// A byte below 0x80 as the key that sends it: control codes as Ctrl with
+// their letter or sign, as a PC makes them.
+std::optional<Pressed> controlOrCharacter(unsigned char b)
 {
     switch (b) {
-    case 0: return {};
-    case '\r': case '\n': return charKey('\r');
-    case 8: case 127: return charKey(8);
-    default: return charKey(b);
+    case 0: return std::nullopt;  // Ctrl with Space, 2 or @: which one is not known
+    case '\r': case '\n': return at(Place::Enter);
+    case 8: case 127: return at(Place::Backspace);
+    case '\t': return at(Place::Tab);
+    case 28: return at(Place::Other, keys::Ctrl, U'\\');
+    case 29: return at(Place::Other, keys::Ctrl, U']');
+    case 30: return at(Place::Other, keys::Ctrl, U'^');
+    case 31: return at(Place::Other, keys::Ctrl, U'_');
+    default: break;
     }
+    if (b < 27) {
+        const char letter = static_cast<char>('a' + b - 1);
+        return at(keys::letterPlace(letter), keys::Ctrl, static_cast<char32_t>(letter));
+    }
+    return typing(b);
+}
+
+// The key of a sequence, with Alt added: a terminal sends Alt as an Esc first.
+Match withAlt(Match m)
+{
+    if (m.press) m.press->press.modifiers |= keys::Alt;
+    return m;
+}
+
+Match matchEscape(std::string_view b, bool settled)
+{
+    if (b.size() == 1) return settled ? take(1, at(Place::Escape)) : needMore();
+    const auto next = static_cast<unsigned char>(b[1]);
+    if (next == '[') return matchCsi(b, settled);
+    if (next == 'O') return matchSs3(b, settled);
+    if (next == 27) {
+        // ESC ESC [ ... is Alt with a special key; otherwise the first Esc is
+        // a key of its own.
+        if (b.size() == 2) return settled ? take(1, at(Place::Escape)) : needMore();
+        if (b[2] == '[' || b[2] == 'O') {
+            Match inner = matchEscape(b.substr(1), settled);
+            if (!inner.complete) return inner;
+            inner.used += 1;
+            // What is no key stays no key, and no reply either.
+            inner.reply.reset();
+            return withAlt(std::move(inner));
+        }
+        return take(1, at(Place::Escape));
+    }
+    // The control strings: APC, DCS, OSC, PM and SOS. Their introducers are
+    // also Alt with _, P, ], ^ and X, which come alone; a string's bytes follow
+    // its introducer at once.
+    if (const auto kind = stringKind(next)) {
+        if (b.size() == 2 && !settled) return needMore();
+        if (b.size() > 2) {
+            Match m = take(2);
+            m.string = kind;
+            return m;
+        }
+    }
+    // Alt with a character beyond ASCII, as the character's key.
+    if (next >= 0x80) {
+        const Match inner = matchUtf8(b.substr(1), settled);
+        if (!inner.complete) return inner;
+        // Not a character: the Esc alone is dropped, the rest read afresh.
+        if (!inner.press) return take(1);
+        Match m = withAlt(inner);
+        m.used += 1;
+        return m;
+    }
+    // Alt with any other key, as terminals send it.
+    auto press = controlOrCharacter(next);
+    if (!press) return take(2);
+    return withAlt(take(2, std::move(press)));
 }
 
 Match matchOne(std::string_view b, bool settled)
@@ -609,6 +620,20 @@ Match matchOne(std::string_view b, bool settled)
     if (first < 0x80) return take(1, controlOrCharacter(first));
     if (first < 0xC0) return matchEightBit(b, settled);
     return matchUtf8(b, settled);
+}
+
+// What a press gives, as the window and the page would give it.
+void emit(const Pressed& p, std::vector<Key>& out)
+{
+    switch (keys::translate(p.press, out)) {
+    case keys::Meaning::Keys: break;
+    case keys::Meaning::Character:
+        if (!p.text) keys::typed(p.press.character, out);
+        for (const char32_t c : p.text.value_or(std::u32string{})) keys::typed(c, out);
+        break;
+    // A terminal has no full screen to toggle: a key went down.
+    case keys::Meaning::ToggleFullscreen: out.push_back(Key{}); break;
+    }
 }
 
 } // namespace
@@ -621,19 +646,19 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out)
 
 void KeyDecoder::timePassed(std::vector<Key>& out) { drain(true, out); }
 
-std::chrono::milliseconds KeyDecoder::patience() const
+std::chrono::milliseconds KeyDecoder::patienceWith(bool expecting) const
 {
     if (inString_ || skippingSequence_) return replyTimeout;
     if (held_.empty()) return escTimeout;
     const auto first = static_cast<unsigned char>(held_[0]);
     if (first >= 0x80 && first < 0xC0) return replyTimeout;  // an 8-bit introducer
     if (first != 27) return escTimeout;                      // a character cut short
-    if (held_.size() == 1) return expecting_ ? replyTimeout : escTimeout;
+    if (held_.size() == 1) return expecting ? replyTimeout : escTimeout;
     switch (held_[1]) {
     // A reply under way, or Alt with a sign, which gives no key anyway.
     case '[': case '_': case ']': case '^': return replyTimeout;
     // Also Alt+P, Alt+X and Esc twice, which are keys.
-    case 'P': case 'X': case '\x1b': return expecting_ ? replyTimeout : escTimeout;
+    case 'P': case 'X': case '\x1b': return expecting ? replyTimeout : escTimeout;
     default: return escTimeout;
     }
 }
@@ -643,6 +668,7 @@ void KeyDecoder::addReply(TerminalReply::Kind kind, std::string text)
     // Replies nobody takes are dropped oldest first.
     if (replies_.size() == mostReplies) replies_.erase(replies_.begin());
     replies_.push_back(TerminalReply{kind, std::move(text)});
+    ++repliesCompleted_;
 }
 
 bool KeyDecoder::consumeString(std::string_view all, std::size_t& pos, bool settled)
@@ -717,11 +743,7 @@ void KeyDecoder::drain(bool settled, std::vector<Key>& out)
         }
         Match m = matchOne(all.substr(pos), settled);
         if (!m.complete) break;
-        if (m.press && m.key.size() > 1 && m.key[0] != '\0') {
-            for (char ch : m.key) out.push_back(Key(1, ch));  // a text of several characters
-        } else if (m.press) {
-            out.push_back(std::move(m.key));
-        }
+        if (m.press) emit(*m.press, out);
         if (m.reply) addReply(m.reply->kind, std::move(m.reply->text));
         skippingSequence_ = m.skipRest;
         if (m.string) {

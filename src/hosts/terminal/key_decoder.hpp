@@ -65,13 +65,19 @@ public:
     // Bytes are held that may begin a longer key or reply.
     bool waiting() const { return !held_.empty() || inString_ || skippingSequence_; }
     // How long after the last byte timePassed() is due, while waiting().
-    std::chrono::milliseconds patience() const;
+    std::chrono::milliseconds patience() const { return patienceWith(expecting_); }
+    // What is held can only be a reply under way (ESC [ and more, a control
+    // string, an 8-bit introducer), awaited or not.
+    bool replyUnderWay() const { return waiting() && patienceWith(false) == replyTimeout; }
     // The caller has asked the terminal something and awaits its replies.
     void expectReplies(bool expecting) { expecting_ = expecting; }
     // The replies completed since the last call, oldest first.
     std::vector<TerminalReply> takeReplies() { return std::exchange(replies_, {}); }
+    // How many replies have been completed so far, taken or not.
+    std::size_t repliesCompleted() const { return repliesCompleted_; }
 
 private:
+    std::chrono::milliseconds patienceWith(bool expecting) const;
     void drain(bool settled, std::vector<Key>& out);
     // Inside a control string: takes bytes from `all` at `pos` up to its end.
     // False when more bytes are needed to decide.
@@ -89,6 +95,7 @@ private:
     std::string string_;
     bool stringTooLong_ = false;
     std::vector<TerminalReply> replies_;
+    std::size_t repliesCompleted_ = 0;
 };
 
 } // namespace acidbase::terminal

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "hosts/picture/changes.hpp"
 #include "hosts/picture/picture.hpp"
 
 #ifdef ACIDBASE_HAVE_ZLIB
@@ -219,27 +220,29 @@ std::string KittyPicture::update(const IndexedPicture& picture)
         keys += ",C=1,q=2";
         kittyCommand(out, keys, data);
     } else {
-        // The box that changed, written into the image's frame.
-        const picture::Box r = picture::changedBox(sent_.pixels, picture.pixels);
-        const auto data = packedRgb(picture, r, zoom, compressed);
-        std::string keys = "a=f,i=" + std::to_string(imageId) + ",r=1,x=";
-        number(keys, r.x * zoom);
-        keys += ",y=";
-        number(keys, r.y * zoom);
-        keys += ",s=";
-        number(keys, r.w * zoom);
-        keys += ",v=";
-        number(keys, r.h * zoom);
-        keys += ",f=24,X=1";
-        if (compressed) keys += ",o=z";
-        // Replies stay off, but for the edit whose answer is asked for: one
-        // of a single chunk, a command whole in itself (kitty 0.26 did not
-        // answer a chunked one).
-        asked_ = askNext_ && (data.size() + 2) / 3 * 4 <= kittyChunk;
+        // Each box that changed, written into the image's frame.
+        for (const picture::Box& r : picture::changedBoxes(sent_.pixels, picture.pixels)) {
+            const auto data = packedRgb(picture, r, zoom, compressed);
+            std::string keys = "a=f,i=" + std::to_string(imageId) + ",r=1,x=";
+            number(keys, r.x * zoom);
+            keys += ",y=";
+            number(keys, r.y * zoom);
+            keys += ",s=";
+            number(keys, r.w * zoom);
+            keys += ",v=";
+            number(keys, r.h * zoom);
+            keys += ",f=24,X=1";
+            if (compressed) keys += ",o=z";
+            // Replies stay off, but for the one edit whose answer is asked
+            // for: one of a single chunk, a command whole in itself (kitty
+            // 0.26 did not answer a chunked one).
+            const bool ask = askNext_ && !asked_ && (data.size() + 2) / 3 * 4 <= kittyChunk;
+            asked_ = asked_ || ask;
+            if (!ask) keys += ",q=2";
+            // The frame edit's later chunks say again what they are.
+            kittyCommand(out, keys, data, "a=f,r=1,q=2,");
+        }
         if (asked_) askNext_ = false;
-        if (!asked_) keys += ",q=2";
-        // The frame edit's later chunks say again what they are.
-        kittyCommand(out, keys, data, "a=f,r=1,q=2,");
     }
     out += "\x1b" "8";
     sent_ = picture;
@@ -271,37 +274,53 @@ std::string SixelPicture::update(const IndexedPicture& picture)
     const bool all = !shown_ || picture.colours != sent_.colours || picture.pixels.size() != sent_.pixels.size();
     const int zoom = fit_.zoom;
     const int strips = (fit_.height + cellHeight_ - 1) / cellHeight_;
+    const std::vector<picture::Box> changed = all ? std::vector<picture::Box>{picture::wholePicture} : picture::changedBoxes(sent_.pixels, picture.pixels);
     std::string out;
     for (int s = 0; s < strips; ++s) {
         // The screen rows the strip shows.
         const int first = s * cellHeight_ / zoom;
         const int last = std::min(H, ((s + 1) * cellHeight_ + zoom - 1) / zoom);
-        const auto from = static_cast<std::ptrdiff_t>(first) * W, to = static_cast<std::ptrdiff_t>(last) * W;
-        if (!all && std::equal(picture.pixels.begin() + from, picture.pixels.begin() + to, sent_.pixels.begin() + from)) continue;
-        strip(out, picture, s);
+        // The cells of the strip that the changed boxes cross, left to right
+        // (as terminal columns from 0); runs that meet are sent as one.
+        std::vector<std::pair<int, int>> spans;
+        for (const picture::Box& b : changed) {
+            if (b.y >= last || b.y + b.h <= first) continue;
+            spans.emplace_back(b.x * zoom / cellWidth_, ((b.x + b.w) * zoom + cellWidth_ - 1) / cellWidth_);
+        }
+        std::sort(spans.begin(), spans.end());
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            auto [from, to] = spans[i];
+            while (i + 1 < spans.size() && spans[i + 1].first <= to) to = std::max(to, spans[++i].second);
+            strip(out, picture, s, from, to);
+        }
     }
     sent_ = picture;
     shown_ = true;
     return out;
 }
 
-void SixelPicture::strip(std::string& out, const IndexedPicture& picture, int index) const
+void SixelPicture::strip(std::string& out, const IndexedPicture& picture, int index, int firstColumn, int endColumn) const
 {
     const int zoom = fit_.zoom;
-    const int width = fit_.width;
+    // The strip's terminal pixels, across from the first column's left edge.
+    const int left = firstColumn * cellWidth_;
+    const int width = std::min(fit_.width, endColumn * cellWidth_) - left;
     const int top = index * cellHeight_;
     const int height = std::min(cellHeight_, fit_.height - top);
-    // At the strip's row, with the cursor put back afterwards; pixels of
+    const int firstX = left / zoom, lastX = (left + width - 1) / zoom;  // the screen pixels it shows
+    // At the strip's cell, with the cursor put back afterwards; pixels of
     // no colour (below the strip in its last band) are left as they are.
     out += "\x1b" "7\x1b[";
     number(out, index + 1);
-    out += ";1H\x1bP0;1;0q\"1;1;";
+    out += ';';
+    number(out, firstColumn + 1);
+    out += "H\x1bP0;1;0q\"1;1;";
     number(out, width);
     out += ';';
     number(out, height);
     std::array<bool, 16> used{};
     for (int y = top / zoom; y <= (top + height - 1) / zoom; ++y) {
-        for (int x = 0; x < W; ++x) used[picture.pixels[static_cast<std::size_t>(y) * W + x] & 15u] = true;
+        for (int x = firstX; x <= lastX; ++x) used[picture.pixels[static_cast<std::size_t>(y) * W + x] & 15u] = true;
     }
     for (int c = 0; c < 16; ++c) {
         if (!used[static_cast<std::size_t>(c)]) continue;
@@ -315,16 +334,18 @@ void SixelPicture::strip(std::string& out, const IndexedPicture& picture, int in
         out += ';';
         number(out, percent(rgb.b));
     }
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(16) * W);
+    // The sixels of each colour, a terminal pixel a column.
+    const auto columns = static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> bits(16 * columns);
     for (int band = 0; band < height; band += 6) {
         std::fill(bits.begin(), bits.end(), 0);
         std::array<bool, 16> inBand{};
         for (int k = 0; k < 6 && band + k < height; ++k) {
             const int y = (top + band + k) / zoom;
             const auto* row = picture.pixels.data() + static_cast<std::size_t>(y) * W;
-            for (int x = 0; x < W; ++x) {
-                const auto c = static_cast<std::size_t>(row[x] & 15u);
-                bits[c * W + static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1u << k);
+            for (std::size_t x = 0; x < columns; ++x) {
+                const auto c = static_cast<std::size_t>(row[(left + static_cast<int>(x)) / zoom] & 15u);
+                bits[c * columns + x] |= static_cast<std::uint8_t>(1u << k);
                 inBand[c] = true;
             }
         }
@@ -336,15 +357,14 @@ void SixelPicture::strip(std::string& out, const IndexedPicture& picture, int in
             firstColour = false;
             out += '#';
             number(out, static_cast<long>(c));
-            const auto* b = bits.data() + c * W;
-            // Runs of one sixel, each screen pixel `zoom` wide; the blank
-            // tail is left out.
-            int end = W;
+            const auto* b = bits.data() + c * columns;
+            // Runs of one sixel; the blank tail is left out.
+            int end = width;
             while (end > 0 && b[end - 1] == 0) --end;
             for (int x = 0; x < end;) {
                 int run = x + 1;
                 while (run < end && b[run] == b[x]) ++run;
-                const int n = (run - x) * zoom;
+                const int n = run - x;
                 const char ch = static_cast<char>(63 + b[x]);
                 if (n >= 4) {
                     out += '!';
@@ -357,7 +377,6 @@ void SixelPicture::strip(std::string& out, const IndexedPicture& picture, int in
             }
         }
     }
-    (void)width;
     out += "\x1b\\\x1b" "8";
 }
 

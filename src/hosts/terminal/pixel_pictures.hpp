@@ -44,8 +44,8 @@ struct IndexedPicture {
 IndexedPicture indexedPicture(const Screen& screen);
 
 // Pixel pictures by the kitty graphics protocol: one image over the 80x25
-// cell area, sent whole once and then as the rectangle that changed (an edit
-// of its frame), with the terminal's replies turned off but for an edit
+// cell area, sent whole once and then as the boxes that changed (edits of
+// its frame), with the terminal's replies turned off but for an edit
 // whose answer is asked for. Pure: returns the bytes to write, which leave
 // the cursor where it was.
 class KittyPicture {
@@ -79,8 +79,8 @@ private:
 };
 
 // Pixel pictures in sixel: the 16 colours as colour registers, sent as
-// strips of one terminal row each, of which only those that changed are sent
-// again; kept off the terminal's last row so that nothing scrolls. Pure.
+// strips of one terminal row each, of which only the cells that changed are
+// sent again; kept off the terminal's last row so that nothing scrolls. Pure.
 class SixelPicture {
 public:
     // The cell size and the terminal's rows and columns; a change sends it
@@ -94,7 +94,8 @@ public:
     bool shown() const { return shown_; }
 
 private:
-    void strip(std::string& out, const IndexedPicture& picture, int index) const;
+    // Strip `index`, its cells `firstColumn` up to (not with) `endColumn`.
+    void strip(std::string& out, const IndexedPicture& picture, int index, int firstColumn, int endColumn) const;
 
     int cellWidth_ = 0, cellHeight_ = 0;
     PixelFit fit_;

@@ -56,6 +56,11 @@ int pollTimeout(Nanos now, Nanos until)
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
 }
 
+bool startAnswersAwaited(bool lastAnswerPending, Nanos askedAt, Nanos answeredAt, Nanos now)
+{
+    return lastAnswerPending && now < std::max(askedAt, answeredAt) + KeyDecoder::replyTimeout;
+}
+
 CellSize cellSizeOf(const winsize& ws, int columns, int rows, const Abilities& answered)
 {
     if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_xpixel >= columns && ws.ws_ypixel >= rows)
@@ -171,7 +176,7 @@ public:
 
     void bell() override
     {
-        if (session::taken() && !writer_.ring()) painter_.invalidate();
+        if (session::taken() && !writer_.ring(now())) painter_.invalidate();
     }
 
     void attachSpeaker(Speaker& speaker) override
@@ -291,6 +296,7 @@ private:
             columns = ws.ws_col;
             rows = ws.ws_row;
         }
+        size_ = ws;
         painter_.resize(columns, rows);
         if (!pixels_) return;
         const CellSize cell = cellSizeOf(ws, columns, rows, abilities_);
@@ -303,10 +309,22 @@ private:
         }
     }
 
+    // A terminal the program does not control sends no SIGWINCH: its size is
+    // looked at whenever the host runs anyway (a key, a blink, a frame).
+    bool resizedUnsignalled()
+    {
+        if (session::controlling()) return false;
+        winsize ws{};
+        if (::ioctl(session::output(), TIOCGWINSZ, &ws) != 0) return false;
+        const bool changed = ws.ws_col != size_.ws_col || ws.ws_row != size_.ws_row || ws.ws_xpixel != size_.ws_xpixel ||
+                             ws.ws_ypixel != size_.ws_ypixel;
+        return changed;
+    }
+
     void serviceSignals(bool paint = true)
     {
         bool changed = false;
-        if (session::takeResized()) {
+        if (session::takeResized() || resizedUnsignalled()) {
             readSize();
             painter_.invalidate();
             changed = true;
@@ -332,7 +350,9 @@ private:
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             total += static_cast<std::size_t>(n);
+            const std::size_t replies = decoder_.repliesCompleted();
             decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), ready_);
+            if (decoder_.replyUnderWay() || decoder_.repliesCompleted() != replies) lastAnswerByte_ = now();
             if (static_cast<std::size_t>(n) < sizeof buf) break;
         }
         if (total > 0) lastInput_ = now();
@@ -344,8 +364,7 @@ private:
     // picture's edit.
     bool awaitingReplies(Nanos t) const
     {
-        const bool probing = probePending_ && t < std::max(probeAskedAt_, lastInput_) + KeyDecoder::replyTimeout;
-        return probing || (pixels_ && pixels_->awaitingAnswer());
+        return startAnswersAwaited(probePending_, probeAskedAt_, lastAnswerByte_, t) || (pixels_ && pixels_->awaitingAnswer());
     }
 
     // When what the decoder holds is settled: a moment after the last byte,
@@ -391,12 +410,14 @@ private:
     KeyDecoder decoder_;
     std::vector<Key> ready_;
     Nanos lastInput_{0};
+    Nanos lastAnswerByte_{0};  // when the last byte that was an answer's came
     std::chrono::steady_clock::time_point start_;
     Picture picture_;
     std::uint64_t pictureVersion_ = 0;
     bool havePicture_ = false;
     bool paintedBlinkVisible_ = true;
     int emptyReads_ = 0;
+    winsize size_{};  // as last read
     bool gone_ = false;
     FrameWriter writer_;
     bool stale_ = false;  // a picture waits to be painted

@@ -32,6 +32,15 @@ ExtraModes modesFor(Graphics method, bool kittyKeyboard);
 // that a wait never ends before its time; -1 (none) for forever.
 int pollTimeout(Nanos now, Nanos until);
 
+// Whether the answers to the start-up question are still awaited at `now`
+// (so that Esc alone may be an answer's first byte and waits longer): from
+// the question until its last answer comes, for as long as the decoder waits
+// for an answer's next byte after the question or after the last byte that
+// was an answer's (`answeredAt`; answers may come a byte at a time). Keys
+// typed meanwhile do not keep it: a terminal that never answers does not
+// make Esc slow.
+bool startAnswersAwaited(bool lastAnswerPending, Nanos askedAt, Nanos answeredAt, Nanos now);
+
 // A cell's size in pixels: from the terminal's own pixel size where it gives
 // a plausible one, else from what it answered at start (0 when unknown).
 struct CellSize {

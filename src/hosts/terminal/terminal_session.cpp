@@ -113,6 +113,10 @@ struct TerminalState {
     bool ownOut = false;
     termios saved{};
     termios raw{};
+    // The terminal is the process's controlling terminal; one it does not
+    // control (started under setsid, or handed another terminal) brings it
+    // no job control and no signals, and is taken all the same.
+    bool controlling = true;
     int wakeRead = -1, wakeWrite = -1;
     ModeStrings base;
     std::array<ModeBytes, 2> take{}, giveBack{}, close{};
@@ -177,7 +181,7 @@ void giveBackNow(int budgetMs)
 void takeNow(int budgetMs)
 {
     TerminalState& s = terminalState;
-    if (::tcgetpgrp(s.in) != ::getpgrp()) return;
+    if (s.controlling && ::tcgetpgrp(s.in) != ::getpgrp()) return;
     ::tcsetattr(s.in, TCSANOW, &s.raw);
     s.takes = s.takes + 1;
     writeClosed(s.take[static_cast<std::size_t>(s.current.load())], budgetMs);
@@ -342,6 +346,7 @@ bool begin(const Capabilities& caps)
     s.in = STDIN_FILENO;
     s.out = STDOUT_FILENO;
     if (::tcgetattr(s.in, &s.saved) != 0) return false;
+    s.controlling = ::tcgetpgrp(s.in) >= 0 || errno != ENOTTY;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return false;
     for (int fd : pipeFds) {
@@ -409,6 +414,7 @@ void end()
 void setExtraModes(const ExtraModes& modes) { setModeBytes(withExtra(terminalState.base, modes)); }
 
 bool taken() { return terminalState.taken != 0; }
+bool controlling() { return terminalState.controlling; }
 int input() { return terminalState.in; }
 int output() { return terminalState.out; }
 

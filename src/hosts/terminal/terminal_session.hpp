@@ -100,7 +100,8 @@ private:
 // included. The handlers read its state, so there is one.
 namespace session {
 
-// Takes the terminal (or, begun in the background, waits for SIGCONT to):
+// Takes the terminal (or, begun in the background of the terminal it
+// controls, waits for SIGCONT to):
 // termios raw, the take bytes written, the handlers installed. False with
 // errno set when the terminal cannot be set up.
 bool begin(const Capabilities& caps);
@@ -113,6 +114,10 @@ void setExtraModes(const ExtraModes& modes);
 
 // The terminal is ours: raw and showing our screen.
 bool taken();
+// It is the process's controlling terminal: resizes and hang-ups come as
+// signals. One the process does not control is taken through the
+// descriptors it was given, and its size must be looked at.
+bool controlling();
 int input();
 int output();
 FrameLink frameLink();

@@ -17,6 +17,7 @@
 #include "hosts/picture/changes.hpp"
 #include "hosts/picture/picture.hpp"
 #include "hosts/web/browser_keys.hpp"
+#include "hosts/web/spoken_text.hpp"
 
 // The page's side of the seam lives in the page script (window.acidbasePage).
 // clang-format off
@@ -30,12 +31,13 @@ EM_JS(void, page_draw, (int layer, const std::uint8_t* rgba, const int* boxes, i
 });
 EM_JS(void, page_blinking, (int on, double halfPeriodMs), { acidbasePage.blinking(on !== 0, halfPeriodMs); });
 EM_JS(void, page_text_row, (int row, const char* utf8), { acidbasePage.textRow(row, UTF8ToString(utf8)); });
+EM_JS(void, page_say, (const char* utf8), { acidbasePage.say(UTF8ToString(utf8)); });
+EM_JS(void, page_new_screen, (), { acidbasePage.newScreen(); });
 EM_JS(double, page_audio_zero_ms, (), { return acidbasePage.audioZeroMs(); });
 EM_JS(int, page_audio_rate, (), { return acidbasePage.audioRate(); });
 EM_JS(void, page_audio_post, (double first, const std::int16_t* samples, int n), {
     acidbasePage.audioPost(first, HEAP16.slice(samples >> 1, (samples >> 1) + n));
 });
-EM_JS(void, page_describe, (const char* utf8), { acidbasePage.describe(UTF8ToString(utf8)); });
 EM_JS(void, page_toggle_fullscreen, (), { acidbasePage.toggleFullscreen(); });
 EM_JS(void, page_ended, (int status), { acidbasePage.ended(status); });
 EM_JS(int, page_starting_again, (), { return acidbasePage.startingAgain() ? 1 : 0; });
@@ -109,6 +111,17 @@ void WebHost::present(const Screen& screen)
     // Drawn when the program next waits: the page shows nothing new before
     // it gets the thread back.
     screen_ = &screen;
+    // A cleared screen ends what the last one said, before anything new on
+    // it is described.
+    if (screen.version() != checkedVersion_) {
+        checkedVersion_ = screen.version();
+        const bool blank = blankScreen(screen);
+        if (blank && !blankTold_) {
+            spoken_.clear();
+            page_new_screen();
+        }
+        blankTold_ = blank;
+    }
     syncSound();
 }
 
@@ -121,6 +134,7 @@ HostStatus WebHost::waitUntil(Nanos deadline)
         if (eventSeen_ || !keys_.empty()) return {};
         syncSound();  // the page may have woken it to send the sound again
         showIfStale();
+        sayFrame();
         const Nanos t = now();
         if (t >= deadline) return {};
         // Woken by a key or the deadline alone: the blinking is the page's.
@@ -212,13 +226,26 @@ void WebHost::mirrorText()
     }
 }
 
+void WebHost::sayFrame()
+{
+    // The frame's new lines and sentences as one announcement: a reader
+    // given several at once may read only the last.
+    if (screen_ == nullptr) return;
+    std::string said;
+    for (const std::string& line : spoken_.frame(*screen_)) said += (said.empty() ? "" : "\n") + line;
+    if (!said.empty()) page_say(said.c_str());
+}
+
 void WebHost::bell()
 {
     if (speaker_ != nullptr) audio::ringBell(*speaker_, now());
     syncSound();
 }
 
-void WebHost::describe(const std::string& sentence) { page_describe(sentence.c_str()); }
+void WebHost::describe(const std::string& sentence)
+{
+    if (screen_ != nullptr) spoken_.describe(*screen_, sentence);
+}
 
 void WebHost::detachSpeaker()
 {

@@ -9,6 +9,7 @@
 #include "console/speaker.hpp"
 #include "hosts/audio/speaker_samples.hpp"
 #include "hosts/picture/picture.hpp"
+#include "hosts/web/spoken_text.hpp"
 
 namespace acidbase::web {
 
@@ -47,6 +48,7 @@ private:
     void overlayCells();
     void paint(int layer, Layer& l);
     void mirrorText();
+    void sayFrame();
     void syncSound();
 
     double startMs_;
@@ -63,6 +65,9 @@ private:
     std::uint64_t shownVersion_ = 0;
     bool blinking_ = false;
     std::array<std::string, 25> rows_;  // the readable text of each row, as the page mirrors it
+    SpokenText spoken_;  // what the page has given readers of this screen
+    std::uint64_t checkedVersion_ = 0;
+    bool blankTold_ = false;  // the page knows the screen was cleared
 
     Speaker* speaker_ = nullptr;
     std::vector<SoundItem> posted_;

@@ -1,6 +1,7 @@
 #include "hosts/window/key_events.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "console/utf8.hpp"
 #include "hosts/keys/key_press.hpp"
@@ -58,8 +59,9 @@ keys::KeyPress pressOf(const SDL_Keysym& keysym)
     if (mod & KMOD_CTRL) press.modifiers |= keys::Ctrl;
     if (mod & KMOD_ALT) press.modifiers |= keys::Alt;
     if (mod & KMOD_SHIFT) press.modifiers |= keys::Shift;
-    // Right Alt types characters on the layouts that have AltGr.
-    if (mod & (KMOD_RALT | KMOD_MODE)) press.modifiers |= keys::AltGraph;
+    // Mode switch is AltGr itself; Right Alt may be AltGr or Alt, which the
+    // text that follows the press says (keyDown).
+    if (mod & KMOD_MODE) press.modifiers |= keys::AltGraph;
     return press;
 }
 
@@ -67,6 +69,11 @@ keys::KeyPress pressOf(const SDL_Keysym& keysym)
 
 KeyTranslator::Action KeyTranslator::translate(const SDL_Event& event, std::vector<Key>& into)
 {
+    // A Right Alt press that no text followed was Alt.
+    if (event.type != SDL_TEXTINPUT && rightAlt_) {
+        const keys::KeyPress press = *std::exchange(rightAlt_, std::nullopt);
+        keys::translate(press, into);
+    }
     if (event.type == SDL_KEYDOWN) return keyDown(event.key, into);
     if (event.type == SDL_TEXTINPUT) textInput(event.text.text, into);
     return Action::None;
@@ -76,6 +83,19 @@ KeyTranslator::Action KeyTranslator::keyDown(const SDL_KeyboardEvent& key, std::
 {
     keys::KeyPress press = pressOf(key.keysym);
     press.repeat = key.repeat != 0;
+    // Right Alt with a key that types: AltGr if the layout gives the key a
+    // character of its own there, which only the text after the press shows;
+    // else Alt. With any other key it is Alt.
+    if ((key.keysym.mod & KMOD_RALT) != 0 && (key.keysym.mod & (KMOD_LALT | KMOD_MODE)) == 0) {
+        keys::KeyPress asAltGraph = press;
+        asAltGraph.modifiers |= keys::AltGraph;
+        std::vector<Key> none;
+        if (keys::translate(asAltGraph, none) == keys::Meaning::Character) {
+            rightAlt_ = press;
+            textTaken_ = false;
+            return Action::None;
+        }
+    }
     const keys::Meaning meaning = keys::translate(press, into);
     // A key that gave its key itself (Ctrl or Alt with a letter, an extended
     // key...): the text SDL may send after it is not a key. A character
@@ -86,6 +106,17 @@ KeyTranslator::Action KeyTranslator::keyDown(const SDL_KeyboardEvent& key, std::
 
 void KeyTranslator::textInput(const char* utf8, std::vector<Key>& into)
 {
+    if (rightAlt_) {
+        const keys::KeyPress press = *std::exchange(rightAlt_, std::nullopt);
+        std::string_view first(utf8);
+        const auto c = decodeUtf8(first);
+        // The key's own character (or none): Right Alt was Alt, and the
+        // text is not a key.
+        if (!c || !keys::rightAltTypesItsOwn(press.character, *c)) {
+            keys::translate(press, into);
+            return;
+        }
+    }
     if (textTaken_) {
         textTaken_ = false;
         return;

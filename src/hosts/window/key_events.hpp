@@ -1,9 +1,11 @@
 #pragma once
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
 #include "console/host.hpp"
+#include "hosts/keys/key_press.hpp"
 
 namespace acidbase::window {
 
@@ -24,6 +26,8 @@ private:
     // The last key-down gave its key itself (Ctrl or Alt with a letter, an
     // extended key...): the text SDL may send after it is not a key.
     bool textTaken_ = false;
+    // A Right Alt press whose text has not come yet.
+    std::optional<keys::KeyPress> rightAlt_;
 };
 
 } // namespace acidbase::window

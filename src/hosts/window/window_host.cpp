@@ -529,6 +529,7 @@ void WindowHost::handle(const SDL_Event& event)
         windowStale_ = true;
         break;
     case SDL_KEYDOWN:
+    case SDL_KEYUP:  // ends a Right Alt press that no text followed
     case SDL_TEXTINPUT:
         if (translator_.translate(event, keys_) == KeyTranslator::Action::ToggleFullscreen) toggleFullScreen();
         break;

@@ -1,4 +1,5 @@
-// Bells rung while the terminal does not read wait as one.
+// Bells rung one right after another are one bell, whether or not the
+// terminal reads meanwhile.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,41 +9,37 @@
 namespace acidbase::test {
 namespace {
 
-TEST(TerminalBell, TenThousandRefusedCharactersWhileTheTerminalDoesNotReadLeaveOneBell)
+TEST(TerminalBell, TenThousandRefusedKeysRingOneBellWhetherOrNotTheTerminalReads)
 {
     const std::string path = programPath();
     if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
-#if defined(__SANITIZE_ADDRESS__)
-    // Built with the address sanitizer the program is slow enough that the
-    // kernel takes some of its bells one byte at a time into a terminal that
-    // reads nothing, so the count says nothing of what waits; the writer's
-    // own test (one bell waiting for 10,000 rung) holds there too.
-    GTEST_SKIP() << "timing of a full pty under the address sanitizer";
-#endif
-    Pty pty;
-    pty.startProgram(path);
-    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
-    pty.drainQuiet(200ms);
-    const int bellsBefore = pty.tracker.bells;
-    // The terminal stops reading; redraws fill what it holds unread, with
-    // room to spare for a slow program (as under a sanitizer), whose resizes
-    // may be taken together.
-    for (int i = 0; i < 150; ++i) {
-        pty.resize(80 + i % 3, 25);
-        ::usleep(20000);
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "read as it is written" : "not read while the keys come");
+        Pty pty;
+        pty.startProgram(path);
+        ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+        // The line's 255 characters, then 10,000 that the line editor
+        // refuses (or that find the keys typed ahead full).
+        pty.type(std::string(255, '1'));
+        ASSERT_TRUE(pty.until([](const Tracker& t) { return digitsTyped(t) == 255; })) << digitsTyped(pty.tracker) << " held";
+        const int bellsBefore = pty.tracker.bells;
+        const std::string refused(10000, '2');
+        if (reading) {
+            for (std::size_t at = 0; at < refused.size(); at += 500) {
+                pty.type(std::string_view(refused).substr(at, 500));
+                pty.readNow();
+            }
+        } else {
+            pty.type(refused);
+        }
+        // Home and Ctrl+End erase the line once every refused key has been
+        // read: before that they may be refused too. (Not Esc: one still on
+        // its way would make the 5 typed after it Alt+5.)
+        ASSERT_TRUE(pressUntil(pty, "\x1b[H\x1b[1;5F", [](const Tracker& t) { return digitsTyped(t) == 0; }))
+            << digitsTyped(pty.tracker) << " held";
+        EXPECT_EQ(pty.tracker.bells - bellsBefore, 1);
+        ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
     }
-    ASSERT_GT(pty.unread(), 0u) << "the redraws never reached the terminal";
-    // The line's 255 characters, then 10,000 the line editor refuses.
-    const std::string line(255, '1'), refused(10000, '2');
-    pty.type(line);
-    for (std::size_t at = 0; at < refused.size(); at += 500) pty.type(std::string_view(refused).substr(at, 500));
-    ::usleep(500000);
-    // Read again: one bell came of them all.
-    pty.drainQuiet(500ms);
-    EXPECT_EQ(pty.tracker.bells - bellsBefore, 1);
-    pty.type("\x1b");
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
-    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace acidbase::terminal {
 namespace {
@@ -70,27 +72,80 @@ TEST_F(FrameWriterTest, WhatTheTerminalCannotTakeYetIsKeptAndSentInOrderWithTheF
     EXPECT_EQ(midFrame_, 0);
 }
 
+// Bells rung a bell's length apart or more, each sounding alone.
+Nanos apart(int i) { return i * 2 * FrameWriter::bellLength; }
+
 TEST_F(FrameWriterTest, AtMostOneBellWaitsHoweverManyRing)
 {
     FrameWriter writer(link());
     // Taken at once: each bell goes.
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.ring());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.ring(apart(i)));
     EXPECT_EQ(taken(), "\a\a\a");
-    // The terminal full: bells wait as one, among the frames.
+    // The terminal full: bells wait as one, among the frames, however far
+    // apart they rang.
     const std::string full = frame('a', capacity_ + 100);
     ASSERT_TRUE(writer.write(full));
-    for (int i = 0; i < 10000; ++i) ASSERT_TRUE(writer.ring());
+    for (int i = 3; i < 10003; ++i) ASSERT_TRUE(writer.ring(apart(i)));
     ASSERT_TRUE(writer.write("b"));
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(writer.ring());
+    for (int i = 10003; i < 10013; ++i) ASSERT_TRUE(writer.ring(apart(i)));
     std::string got = taken();
     while (writer.busy()) {
         ASSERT_TRUE(writer.flush());
         got += taken();
     }
-    EXPECT_EQ(got, full + "\ab");
+    EXPECT_EQ(got.size(), full.size() + 2);
+    EXPECT_EQ(got.substr(full.size()), "\ab");
     // Once it is written, the next bell goes again.
-    ASSERT_TRUE(writer.ring());
+    ASSERT_TRUE(writer.ring(apart(10013)));
     EXPECT_EQ(taken(), "\a");
+}
+
+// Whether or not the terminal reads, a bell rung while the last still
+// sounds (less than a bell's length after it) is the same bell.
+TEST_F(FrameWriterTest, BellsThatWouldSoundOverEachOtherAreOne)
+{
+    using std::chrono::milliseconds;
+    const Nanos length = FrameWriter::bellLength;
+    struct Case {
+        const char* name;
+        std::vector<Nanos> rung;
+        std::size_t bells;
+    };
+    std::vector<Nanos> burst;
+    for (int i = 0; i < 10000; ++i) burst.push_back(std::chrono::microseconds(10 * i));
+    const std::vector<Case> cases = {
+        {"three within a bell's length", {milliseconds(0), milliseconds(50), length - Nanos(1)}, 1},
+        {"a bell's length apart", {milliseconds(0), length}, 2},
+        {"each within a bell's length of the one before", {Nanos(0), length - Nanos(1), 2 * length - Nanos(2), 3 * length - Nanos(3)}, 1},
+        {"one and a half lengths apart", {Nanos(0), 3 * length / 2, 3 * length}, 3},
+        {"10,000 refused keys in a burst", burst, 1},
+        {"two bursts apart", {Nanos(0), milliseconds(1), milliseconds(500), milliseconds(501)}, 2},
+    };
+    for (const Case& c : cases) {
+        FrameWriter writer(link());
+        for (const Nanos t : c.rung) ASSERT_TRUE(writer.ring(t));
+        const std::string got = taken();
+        EXPECT_EQ(std::count(got.begin(), got.end(), '\a'), static_cast<long>(c.bells)) << c.name;
+    }
+}
+
+// The terminal takes a frame to its last byte and nothing more: the bell
+// rung then waits, first of all that is left, and the bells rung after it
+// are that one, not another.
+TEST_F(FrameWriterTest, ABellRungRightAfterAFrameTheTerminalTookWaitsOnce)
+{
+    FrameWriter writer(link());
+    ASSERT_TRUE(writer.write(frame('a', capacity_)));
+    ASSERT_FALSE(writer.busy());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.ring(apart(i)));
+    ASSERT_TRUE(writer.busy());
+    std::string got = taken();
+    while (writer.busy()) {
+        ASSERT_TRUE(writer.flush());
+        got += taken();
+    }
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\a'), 1) << "bells written";
+    EXPECT_EQ(got.size(), capacity_ + 1);
 }
 
 TEST_F(FrameWriterTest, TheRestOfAFrameBegunBeforeTheTerminalWasTakenAgainIsDropped)

@@ -116,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer{"kitty, cells of 0x0", false, "\x1b[6;0;0t", 0, 0, "640x350"},
                       Answer{"sixel, cells of 0x0", true, "\x1b[6;0;0t", 0, 0, ""},
                       Answer{"kitty, cells of 1x1", false, "\x1b[6;1;1t", 0, 0, ""},
+                      // A side beyond any number a size is said in: no size said,
+                      // as with none; one said but too large: the cell art.
+                      Answer{"kitty, cells of 9x99999", false, "\x1b[6;99999;9t", 0, 0, "640x350"},
+                      Answer{"sixel, cells of 9x99999", true, "\x1b[6;99999;9t", 0, 0, ""},
+                      Answer{"kitty, cells of 100x200", false, "\x1b[6;200;100t", 0, 0, ""},
                       Answer{"sixel, cells of 1x1", true, "\x1b[6;1;1t", 0, 0, ""},
                       // The largest cells believed: the largest picture.
                       Answer{"kitty, cells of 64x128", false, "\x1b[6;128;64t", 0, 0, "2560x1400"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/keys.hpp"
+#include "hosts/keys/key_press.hpp"
 
 namespace acidbase::terminal {
 namespace {
@@ -45,6 +46,7 @@ struct Case {
     std::vector<Key> keys;
 };
 
+const Key none{};  // a key went down that gives no key
 Key F(int n) { return functionKey(n); }
 Key X(std::uint8_t code) { return extendedKey(code); }
 Key C(std::uint8_t code) { return charKey(code); }
@@ -87,7 +89,10 @@ const std::vector<Case> cases = {
     // Esc: alone once the time-out has passed; Alt with a letter or digit.
     {"Esc", "\x1b", {C(27)}}, {"Esc Esc", "\x1b\x1b", {C(27), C(27)}}, {"Alt+X", "\x1bx", {X(45)}}, {"Alt+Q capital", "\x1bQ", {X(16)}},
     {"Alt+1", "\x1b" "1", {X(120)}}, {"Alt+O after time-out", "\x1bO", {X(24)}},
-    {"Esc then Up", "\x1b\x1b[A", {}},  // Alt with a cursor key: no key
+    {"Esc then Up: Alt with a cursor key", "\x1b\x1b[A", {X(152)}}, {"Alt+Left by its modifier", "\x1b[1;3D", {X(155)}},
+    {"Alt+0", "\x1b" "0", {X(129)}}, {"Alt+-", "\x1b-", {X(130)}}, {"Alt+=", "\x1b=", {X(131)}},
+    {"Alt with a sign the PC has no code for", "\x1b,", {none}}, {"Ctrl+Alt+A", "\x1b\x01", {X(30)}},
+    {"Alt+e acute", "\x1b\xc3\xa9", {none}}, {"Alt+Backspace", "\x1b\x7f", {C(8)}},
     // Garbage and invalid UTF-8 give nothing, and what follows still reads.
     {"unknown tilde", "\x1b[99~", {}},   {"bracketed paste start", "\x1b[200~", {}}, {"mouse report", "\x1b[<0;10;5M", {}},
     {"cursor report", "\x1b[12;40R", {}}, {"private csi", "\x1b[?1;2c", {}},           {"subparameters", "\x1b[21:1~", {}},
@@ -105,7 +110,6 @@ TEST(KeyDecoder, DecodesEachKnownSequenceAndNothingElse)
 }
 
 // The kitty keyboard protocol's reports (flags 1, 2, 8 and 16 pushed).
-const Key none{};
 const std::vector<Case> kittyCases = {
     {"a", "\x1b[97u", {C('a')}},                   {"Shift+a", "\x1b[97;2u", {C('A')}},
     {"Shift+1 with text", "\x1b[49;2;33u", {C('!')}}, {"Shift+1 shifted key", "\x1b[49:33;2u", {C('!')}},
@@ -120,7 +124,7 @@ const std::vector<Case> kittyCases = {
     // Modifiers and locks alone go down as keys that give none.
     {"Shift alone", "\x1b[57441;2u", {none}},      {"right Ctrl alone", "\x1b[57448;5u", {none}},
     {"Caps Lock", "\x1b[57358;65u", {none}},        {"Alt Gr", "\x1b[57453u", {none}},
-    {"Ctrl+Alt+a", "\x1b[97;7u", {none}},           {"F13", "\x1b[57376u", {none}},
+    {"Ctrl+Alt+a is Alt's", "\x1b[97;7u", {X(30)}},           {"F13", "\x1b[57376u", {none}},
     {"Ctrl+Pause is Ctrl+Break", "\x1b[57362;5u", {ctrlBreakKey}},
     // Releases give nothing; repeats are presses again.
     {"Shift released", "\x1b[57441;1:3u", {}},      {"a released", "\x1b[97;1:3u", {}},
@@ -144,6 +148,54 @@ const std::vector<Case> kittyCases = {
 TEST(KeyDecoder, DecodesTheKittyKeyboardReports)
 {
     for (const Case& c : kittyCases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
+}
+
+// One key means one thing in every host: what the terminal sends for a key,
+// in its legacy and kitty forms, gives what the window and the page give for
+// the same press (keys::translate decides for all three), the PC's own code.
+TEST(KeyDecoder, AKeyMeansInTheTerminalWhatItMeansInTheWindow)
+{
+    using keys::Place;
+    struct Combination {
+        const char* name;
+        std::vector<std::string> sent;  // by terminals: legacy and kitty forms
+        keys::KeyPress press;          // as the window and the page describe it
+        Key key;
+    };
+    const auto at = [](Place place, unsigned mods, char32_t c = 0) { return keys::KeyPress{place, false, c, mods, false}; };
+    const std::vector<Combination> combinations = {
+        {"Alt+Up", {"\x1b[1;3A", "\x1b\x1b[A", "\x1b[1;3:1A"}, at(Place::Up, keys::Alt), X(152)},
+        {"Alt+Left", {"\x1b[1;3D", "\x1b\x1bOD", "\x1b[1;9D"}, at(Place::Left, keys::Alt), X(155)},
+        {"Alt+1", {"\x1b" "1", "\x1b[49;3u"}, at(Place::Other, keys::Alt, U'1'), X(120)},
+        {"Alt+0", {"\x1b" "0", "\x1b[48;3u"}, at(Place::Other, keys::Alt, U'0'), X(129)},
+        {"Alt+-", {"\x1b-", "\x1b[45;3u"}, at(Place::Other, keys::Alt, U'-'), X(130)},
+        {"Alt+=", {"\x1b=", "\x1b[61;3u"}, at(Place::Other, keys::Alt, U'='), X(131)},
+        {"Ctrl+Alt+A", {"\x1b\x01", "\x1b[97;7u"}, at(Place::A, keys::Ctrl | keys::Alt, U'a'), X(30)},
+        {"Ctrl+Alt+Left", {"\x1b[1;7D", "\x1b[1;7:1D"}, at(Place::Left, keys::Ctrl | keys::Alt), X(155)},
+        // And with the other keys the terminal knows.
+        {"Ctrl+F10", {"\x1b[21;5~", "\x1b[21^"}, at(Place::F10, keys::Ctrl), X(103)},
+        {"Shift+F1", {"\x1b[1;2P", "\x1bO2P"}, at(Place::F1, keys::Shift), X(84)},
+        {"Alt+F12", {"\x1b[24;3~"}, at(Place::F12, keys::Alt), X(140)},
+        {"Ctrl+Up", {"\x1b[1;5A", "\x1bOa"}, at(Place::Up, keys::Ctrl), X(141)},
+        {"Ctrl+Del", {"\x1b[3;5~", "\x1b[3^"}, at(Place::Delete, keys::Ctrl), X(147)},
+        {"Alt+Del", {"\x1b[3;3~", "\x1b\x1b[3~"}, at(Place::Delete, keys::Alt), X(163)},
+        {"Ctrl+Alt+Del", {"\x1b[3;7~", "\x1b[3;7:1~"}, at(Place::Delete, keys::Ctrl | keys::Alt), none},
+        {"Ctrl+C", {"\x03", "\x1b[99;5u"}, at(Place::C, keys::Ctrl, U'c'), C(3)},
+        {"Ctrl+6", {"\x1e", "\x1b[54;5u"}, at(Place::Other, keys::Ctrl, U'6'), C(30)},
+        {"Ctrl+]", {"\x1d", "\x1b[93;5u"}, at(Place::Other, keys::Ctrl, U']'), C(29)},
+        {"Ctrl+2", {"\x1b[50;5u"}, at(Place::Other, keys::Ctrl, U'2'), X(3)},
+        {"Alt+X", {"\x1bx", "\x1b[120;3u"}, at(Place::X, keys::Alt, U'x'), X(45)},
+        {"Alt+Shift+X", {"\x1bX", "\x1b[120:88;4u"}, at(Place::X, keys::Alt | keys::Shift, U'x'), X(45)},
+        {"Alt with a sign that has no code", {"\x1b,", "\x1b[44;3u"}, at(Place::Other, keys::Alt, U','), none},
+        {"Ctrl with a digit that has no code", {"\x1b[49;5u"}, at(Place::Other, keys::Ctrl, U'1'), none},
+        {"Shift+Tab", {"\x1b[Z", "\x1b[9;2u"}, at(Place::Tab, keys::Shift), X(scan::ShiftTab)},
+    };
+    for (const Combination& c : combinations) {
+        std::vector<Key> keys;
+        keys::translate(c.press, keys);
+        EXPECT_EQ(show(keys), show({c.key})) << c.name << " in the window";
+        for (const std::string& bytes : c.sent) EXPECT_EQ(show(decode(bytes)), show({c.key})) << c.name << " sent as " << ::testing::PrintToString(bytes);
+    }
 }
 
 // What the terminal says of itself: swallowed whole, kept as replies.
@@ -193,7 +245,7 @@ const std::vector<ReplyCase> replyCases = {
     {"over-long string", "\x1b_" + std::string(5000, 'A') + "\x1b\\x", {C('x')}, {}},
     // The introducers alone are Alt with a key.
     {"Alt+P", "\x1bP", {X(25)}, {}},
-    {"Alt+_", "\x1b_", {}, {}},
+    {"Alt+_", "\x1b_", {none}, {}},
 };
 
 std::vector<TerminalReply> repliesOf(const std::vector<std::string>& reads, std::vector<Key>& keys)

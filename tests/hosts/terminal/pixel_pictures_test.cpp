@@ -148,24 +148,26 @@ TEST(PixelPictures, KittyLetsTheTerminalScaleWhatDoesNotFit)
 
 // A terminal that understands just what SixelPicture sends.
 struct SixelTerminal {
-    int cellHeight;
+    int cellWidth, cellHeight;
     Canvas screen;
     int strips = 0;
+    long sixelPixels = 0;    // pixels drawn, counted again where strips overlap
     int lowestPixelRow = 0;  // one past the lowest pixel row any sixel reached
 
-    SixelTerminal(int width, int height, int cell) : cellHeight(cell) { screen.resize(width, height); }
+    SixelTerminal(int width, int height, int cellW, int cellH) : cellWidth(cellW), cellHeight(cellH) { screen.resize(width, height); }
 
     void feed(std::string_view bytes)
     {
         for (std::size_t at = bytes.find("\x1b" "7\x1b["); at != std::string_view::npos; at = bytes.find("\x1b" "7\x1b[", at)) {
-            const std::size_t h = bytes.find(";1H", at);
-            const int row = std::stoi(std::string(bytes.substr(at + 4, h - at - 4)));
+            const std::size_t semi = bytes.find(';', at), h = bytes.find('H', at);
+            const int row = std::stoi(std::string(bytes.substr(at + 4, semi - at - 4)));
+            const int column = std::stoi(std::string(bytes.substr(semi + 1, h - semi - 1)));
             const std::size_t q = bytes.find("\x1bP0;1;0q", h);
-            ASSERT_EQ(q, h + 3);
+            ASSERT_EQ(q, h + 1);
             const std::size_t end = bytes.find("\x1b\\", q);
             ASSERT_NE(end, std::string_view::npos);
             EXPECT_EQ(bytes.substr(end + 2, 2), "\x1b" "8");
-            draw((row - 1) * cellHeight, bytes.substr(q + 8, end - q - 8));
+            draw((column - 1) * cellWidth, (row - 1) * cellHeight, bytes.substr(q + 8, end - q - 8));
             ++strips;
             at = end;
         }
@@ -178,19 +180,20 @@ struct SixelTerminal {
         return n;
     }
 
-    void draw(int top, std::string_view s)
+    void draw(int left, int top, std::string_view s)
     {
         std::array<Rgb, 256> registers{};
-        int x = 0, band = 0, colour = 0;
+        int x = left, band = 0, colour = 0;
         std::size_t i = 0;
         ASSERT_EQ(s[i++], '"');
         EXPECT_EQ(readNumber(s, i), 1);
         ++i;
         EXPECT_EQ(readNumber(s, i), 1);  // square pixels
         ++i;
-        readNumber(s, i);
+        const int width = readNumber(s, i);
         ++i;
         const int height = readNumber(s, i);
+        sixelPixels += static_cast<long>(width) * height;
         while (i < s.size()) {
             const char ch = s[i++];
             if (ch == '#') {
@@ -207,9 +210,9 @@ struct SixelTerminal {
                         Rgb{static_cast<std::uint8_t>(pc[0] * 255 / 100), static_cast<std::uint8_t>(pc[1] * 255 / 100), static_cast<std::uint8_t>(pc[2] * 255 / 100)};
                 }
             } else if (ch == '$') {
-                x = 0;
+                x = left;
             } else if (ch == '-') {
-                x = 0;
+                x = left;
                 band += 6;
             } else {
                 int n = 1;
@@ -227,6 +230,7 @@ struct SixelTerminal {
                         const int y = top + band + b;
                         ASSERT_LT(y, screen.height);
                         ASSERT_LT(x, screen.width);
+                        ASSERT_LT(x, left + width) << "a sixel right of the strip";
                         screen.at(x, y) = registers[static_cast<std::size_t>(colour)];
                         lowestPixelRow = std::max(lowestPixelRow, y + 1);
                     }
@@ -260,7 +264,7 @@ TEST(PixelPictures, SixelShowsThePageAndResendsOnlyTheRowsThatChanged)
         SixelPicture p;
         p.setGeometry(c.cw, c.ch, c.columns, c.rows);
         ASSERT_TRUE(p.fits());
-        SixelTerminal t(c.cw * c.columns, c.ch * c.rows, c.ch);
+        SixelTerminal t(c.cw * c.columns, c.ch * c.rows, c.cw, c.ch);
         const IndexedPicture page = diagramPage();
         t.feed(p.update(page));
         EXPECT_TRUE(closeTo(t.screen, expected(page, c.zoom))) << c.cw << "x" << c.ch;
@@ -274,6 +278,61 @@ TEST(PixelPictures, SixelShowsThePageAndResendsOnlyTheRowsThatChanged)
         EXPECT_TRUE(closeTo(t.screen, expected(traced(page), c.zoom)));
         EXPECT_LE(t.strips - before, 2) << "a step sends the row it is in";
         EXPECT_LT(step.size(), 2000u * static_cast<std::size_t>(c.zoom));
+    }
+}
+
+// A cursor in the bottom right cell and an arrow in the top left one: an
+// edit for each, of its own cell, not of the page between them.
+IndexedPicture cursorAndArrow(IndexedPicture p)
+{
+    for (int x = 632; x < 640; ++x) p.pixels[static_cast<std::size_t>(348 * W + x)] = 15;
+    for (int i = 0; i < 5; ++i) p.pixels[static_cast<std::size_t>((3 + i) * W + 3)] = 12;
+    return p;
+}
+
+TEST(PixelPictures, ACursorInOneCornerAndAnArrowInTheOtherCostTheirCellsNotThePage)
+{
+    const IndexedPicture page = diagramPage(), changed = cursorAndArrow(page);
+    // Kitty: two edits of a few pixels each.
+    for (const int zoom : {1, 2, 3}) {
+        KittyPicture k;
+        k.setCellSize(8 * zoom, 14 * zoom);
+        KittyTerminal t;
+        t.feed(k.update(page));
+        const std::string edit = k.update(changed);
+        t.feed(edit);
+        EXPECT_EQ(t.image.pixels, expected(changed, zoom).pixels) << "zoom " << zoom;
+        std::size_t edits = 0;
+        long area = 0;
+        for (std::size_t at = edit.find("a=f,i="); at != std::string::npos; at = edit.find("a=f,i=", at + 1)) {
+            ++edits;
+            const std::size_t s = edit.find(",s=", at), v = edit.find(",v=", at);
+            area += std::stol(edit.substr(s + 3)) * std::stol(edit.substr(v + 3));
+        }
+        EXPECT_EQ(edits, 2u) << "zoom " << zoom;
+        EXPECT_LE(area, 2L * 8 * 14 * zoom * zoom) << "zoom " << zoom << ": pixels edited";
+    }
+    // Sixel: a strip of a cell or two for each, at cell sizes that a screen
+    // pixel divides and ones it does not.
+    struct Case {
+        int cw, ch, columns, rows;
+    };
+    for (const Case& c : std::vector<Case>{{10, 20, 80, 25}, {8, 14, 80, 26}, {9, 17, 160, 50}, {24, 42, 80, 26}}) {
+        SixelPicture p;
+        p.setGeometry(c.cw, c.ch, c.columns, c.rows);
+        ASSERT_TRUE(p.fits());
+        SixelTerminal t(c.cw * c.columns, c.ch * c.rows, c.cw, c.ch);
+        t.feed(p.update(page));
+        const int strips = t.strips;
+        const long pixels = t.sixelPixels;
+        t.feed(p.update(changed));
+        const int zoom = std::min(c.cw * c.columns / W, c.ch * (c.rows - 1) / H);
+        EXPECT_TRUE(closeTo(t.screen, expected(changed, zoom))) << c.cw << "x" << c.ch;
+        // A screen row may fall across two strips.
+        const int sent = t.strips - strips;
+        EXPECT_GE(sent, 2) << c.cw << "x" << c.ch;
+        EXPECT_LE(sent, 4) << c.cw << "x" << c.ch;
+        EXPECT_LE(t.sixelPixels - pixels, 2L * sent * c.cw * c.ch) << c.cw << "x" << c.ch << ": pixels sent, two cells a strip at most";
     }
 }
 

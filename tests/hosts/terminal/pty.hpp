@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -33,6 +36,33 @@ inline bool sameTermios(const termios& a, const termios& b)
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
+
+// A point the child has reached, told through a pipe: made before the
+// child is started, given in the child, awaited in the test.
+class Milestone {
+public:
+    Milestone()
+    {
+        if (::pipe(fds_) != 0) throw std::runtime_error("no pipe");
+    }
+    ~Milestone()
+    {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    void reached() const { [[maybe_unused]] const ssize_t n = ::write(fds_[1], "m", 1); }
+    // True once the child has reached it, false after the time-out.
+    bool awaited(std::chrono::milliseconds timeout = 10s) const
+    {
+        pollfd p{fds_[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+        char c;
+        return ::read(fds_[0], &c, 1) == 1;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
 
 // A pseudo-terminal with a child on its far side.
 class Pty {
@@ -58,14 +88,15 @@ public:
         ::close(slave_);
     }
 
-    // Runs `child` with the pty as its controlling terminal and stdio.
+    // Runs `child` with the pty as its stdio and, unless `controlling` is
+    // false (a process started under setsid), its controlling terminal.
     void start(const std::function<void()>& child)
     {
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
-            const int fd = ::open(slaveName_.c_str(), O_RDWR);
-            ::ioctl(fd, TIOCSCTTY, 0);
+            const int fd = ::open(slaveName_.c_str(), controlling ? O_RDWR : O_RDWR | O_NOCTTY);
+            if (controlling) ::ioctl(fd, TIOCSCTTY, 0);
             ::dup2(fd, 0);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
@@ -162,6 +193,17 @@ public:
         }
     }
 
+    // Reads what the child has written so far, without waiting for more.
+    void readNow()
+    {
+        char buf[4096];
+        for (pollfd p{master_, POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) return;
+            absorb(std::string_view(buf, static_cast<std::size_t>(n)));
+        }
+    }
+
     // Bytes that arrive within `quiet` of each other, counted.
     std::size_t drainQuiet(std::chrono::milliseconds quiet = 300ms)
     {
@@ -206,30 +248,35 @@ public:
 
     // The child's wait status once it has ended, reading what it writes
     // (or, with `read` false, leaving it unread); -1 after the time-out.
-    // Checks every millisecond, so the time it took is known closely.
+    // Woken by the child's end itself, so the time it took is known closely.
     int waitReading(bool read, std::chrono::milliseconds timeout)
     {
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (ended < 0) return -1;
         const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = -1;
         for (;;) {
-            int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;
-                return status;
+                break;
             }
-            if (std::chrono::steady_clock::now() > end) return -1;
-            if (read) {
-                pollfd p{master_, POLLIN, 0};
-                if (::poll(&p, 1, 1) > 0) {
-                    char buf[65536];
-                    const ssize_t n = ::read(master_, buf, sizeof buf);
-                    if (n > 0) output.append(buf, static_cast<std::size_t>(n));
-                }
-            } else {
-                ::usleep(1000);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                status = -1;
+                break;
+            }
+            std::array<pollfd, 2> p{{{ended, POLLIN, 0}, {read ? master_ : -1, POLLIN, 0}}};
+            if (::poll(p.data(), p.size(), static_cast<int>(left)) > 0 && (p[1].revents & POLLIN)) {
+                char buf[65536];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n > 0) output.append(buf, static_cast<std::size_t>(n));
             }
         }
+        ::close(ended);
+        return status;
     }
 
+    bool controlling = true;
     termios before{};
     Tracker tracker;
     std::string output;
@@ -286,6 +333,17 @@ inline bool pressUntil(Pty& pty, std::string_view key, const std::function<bool(
     return false;
 }
 
+// The digits of the line typed at the menu prompt, over the rows it takes.
+inline std::size_t digitsTyped(const Tracker& t)
+{
+    std::size_t n = 0;
+    for (int r = 20; r <= 25; ++r) {
+        const std::string row = t.rowText(r);
+        n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    }
+    return n;
+}
+
 inline bool atContinuePrompt(const Tracker& t) { return rowHas(t, 25, "**** SPACE to continue ****"); }
 inline bool passPrompt(Pty& pty) { return pressUntil(pty, " ", menuShown); }
 inline bool passTitle(Pty& pty)
@@ -296,11 +354,10 @@ inline bool passTitle(Pty& pty)
 // The title, its continue prompt, the menu.
 inline bool toTheMenu(Pty& pty) { return passTitle(pty) && passPrompt(pty); }
 
-// Choice 5, its exit page cut short by a key, and the end: status 0 and
-// the terminal given back.
-inline void endWithChoice5(Pty& pty)
+// The exit page, cut short by a key, and the end: status 0 and the
+// terminal given back.
+inline void endAtTheExitPage(Pty& pty)
 {
-    pty.type("5\r");
     ASSERT_TRUE(pty.until([](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
     pty.type(" ");
     const int status = pty.wait();
@@ -309,6 +366,13 @@ inline void endWithChoice5(Pty& pty)
     EXPECT_TRUE(sameTermios(pty.now(), pty.before));
     EXPECT_FALSE(pty.tracker.altScreen);
     EXPECT_TRUE(pty.tracker.cursorVisible);
+}
+
+// Choice 5, then its exit page and the end.
+inline void endWithChoice5(Pty& pty)
+{
+    pty.type("5\r");
+    endAtTheExitPage(pty);
 }
 
 // A program that ends at the first key: status 0 when it is q.

@@ -80,6 +80,32 @@ TEST(TerminalProgram, RunsTheMenuInAPseudoTerminalAndGivesItBackAsItWas)
     EXPECT_TRUE(pty.output.ends_with(giveBack)) << ::testing::PrintToString(pty.output.substr(pty.output.size() - std::min<std::size_t>(pty.output.size(), 80)));
 }
 
+// Started under setsid, as launchers and CI runners start programs: the
+// terminal is its standard input and output but not its controlling
+// terminal. It is taken through those descriptors, runs as anywhere, sees its
+// resizes without SIGWINCH, and is given back as it was.
+TEST(TerminalProgram, ATerminalItDoesNotControlIsTakenThroughTheDescriptorsItWasGiven)
+{
+    const std::string path = programPath();
+    if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
+    Pty pty;
+    pty.controlling = false;
+    pty.startProgram(path);
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return anyRowHas(t, "VORTHALENQUIBRADISMOTE"); }))
+        << "status " << pty.wait(0ms) << ", shown:\n" << pty.tracker.text();
+    EXPECT_EQ(pty.now().c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw";
+    EXPECT_TRUE(pty.tracker.altScreen);
+    ASSERT_TRUE(toTheMenu(pty)) << pty.tracker.text();
+    // Smaller, then as large again: seen at the next key.
+    pty.resize(60, 20);
+    pty.type("7");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return anyRowHas(t, "Please make this terminal"); })) << pty.tracker.text();
+    pty.resize(80, 25);
+    pty.type("\x7f");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return menuShown(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
+    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+}
+
 TEST(TerminalProgram, ASmallTerminalAsksToBeEnlargedAndTheProgramGoesOn)
 {
     const std::string path = programPath();
@@ -357,27 +383,20 @@ TEST(TerminalProgram, APastedLineAtTheMenuPromptIsReadWholeUpToItsLimit)
     std::string pasted;
     for (int i = 0; i < 300; ++i) pasted += static_cast<char>('1' + i % 9);
     pty.type(pasted);
-    auto held = [](const Tracker& t) {
-        std::size_t n = 0;
-        for (int r = 20; r <= 25; ++r) {
-            const std::string row = t.rowText(r);
-            n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c >= '0' && c <= '9'; }));
-        }
-        return n;
-    };
-    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 255 && t.bells - bellsBefore == 45; })) << held(pty.tracker) << " held, "
-                                                                                                           << pty.tracker.bells - bellsBefore << " bells";
-    pty.drainQuiet(200ms);
-    EXPECT_EQ(held(pty.tracker), 255u);
-    EXPECT_EQ(pty.tracker.bells - bellsBefore, 45);
-    // Esc erases the line; the menu goes on as usual.
+    // The 45 characters beyond the line ring one bell: they are refused one
+    // right after another.
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return digitsTyped(t) == 255 && t.bells - bellsBefore == 1; }))
+        << digitsTyped(pty.tracker) << " held, " << pty.tracker.bells - bellsBefore << " bells";
+    // Esc erases the line; the menu goes on as usual, with no bell more.
     pty.type("\x1b");
-    ASSERT_TRUE(pty.until([&](const Tracker& t) { return held(t) == 0; }));
+    ASSERT_TRUE(pty.until([&](const Tracker& t) { return digitsTyped(t) == 0; }));
+    EXPECT_EQ(pty.tracker.bells - bellsBefore, 1);
     endWithChoice5(pty);
 }
 
-// A program that draws a new screen as fast as the terminal takes it.
-int drawForever(Host& host)
+// A program that draws a new screen as fast as the terminal takes it, and
+// says when the terminal has first taken no more.
+int drawForever(Host& host, const Milestone* full = nullptr)
 {
     Screen s;
     std::vector<Key> keys;
@@ -386,6 +405,13 @@ int drawForever(Host& host)
         s.clear();
         for (int r = 1; r <= 24; ++r) s.printLine(std::string(79, static_cast<char>('A' + frame % 26)));
         host.present(s);
+        if (full) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&out, 1, 0) == 0) {
+                full->reached();
+                full = nullptr;
+            }
+        }
         if (host.takeKeys(keys).displayGone) return 1;
     }
 }
@@ -396,11 +422,13 @@ TEST(TerminalHost, ASignalEndsTheProgramAtOnceEvenWhenTheTerminalDoesNotRead)
         for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
             SCOPED_TRACE(std::string(reads ? "reading, " : "not reading, ") + sigabbrev_np(sig));
             Pty pty;
-            pty.start([] { ::_exit(runOnTerminal(drawForever)); });
+            const Milestone full;
+            pty.start([&] { ::_exit(runOnTerminal([&](Host& host) { return drawForever(host, &full); })); });
             ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && t.rowText(3).starts_with("AAAA"); }));
+            // A terminal that does not read, until what it holds unread is
+            // full; the program goes on drawing into whatever room it makes.
             if (!reads) {
-                // Long enough for the terminal's buffer to fill up.
-                ::usleep(300000);
+                ASSERT_TRUE(full.awaited()) << "the terminal never filled";
             }
             const auto sent = std::chrono::steady_clock::now();
             ::kill(pty.pid(), sig);
@@ -423,6 +451,7 @@ TEST(TerminalHost, FramesTheTerminalCannotTakeAtOnceArriveWholeAndInOrder)
     auto rowOf = [](int frame, int row) { return std::string(80, static_cast<char>('a' + (frame * 7 + row) % 26)); };
     constexpr int frames = 300;
     Pty pty;
+    const Milestone allPresented;
     pty.start([&] {
         // Standard output left non-blocking by whoever started us.
         ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
@@ -436,6 +465,7 @@ TEST(TerminalHost, FramesTheTerminalCannotTakeAtOnceArriveWholeAndInOrder)
                 }
                 host.present(s);
             }
+            allPresented.reached();
             std::vector<Key> keys;
             while (std::find(keys.begin(), keys.end(), "\r") == keys.end()) {
                 if (host.waitUntil(forever).displayGone || host.takeKeys(keys).displayGone) return 1;
@@ -444,8 +474,9 @@ TEST(TerminalHost, FramesTheTerminalCannotTakeAtOnceArriveWholeAndInOrder)
         }));
     });
     ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen; }));
-    // The terminal stops reading for a while, then reads everything.
-    ::usleep(300000);
+    // The terminal stops reading while every frame is presented, then reads
+    // everything.
+    ASSERT_TRUE(allPresented.awaited()) << "the frames were not all presented";
     const Rgb fg = colourRgb(frames % 15 + 1), bg = colourRgb(frames % 8);
     ASSERT_TRUE(pty.until([&](const Tracker& t) {
         for (int r = 1; r <= 24; ++r)
@@ -477,9 +508,10 @@ TEST(TerminalHost, APictureCutShortByAStopIsEndedSoThatTheNextIsAPictureOfItsOwn
 {
     Pty pty;
     pty.resize(80, 26, 720, 468);  // cells of 9x18: zoom 1
-    pty.start([] {
+    const Milestone presented;
+    pty.start([&] {
         ::setenv("ACIDBASE_GRAPHICS", "kitty", 1);
-        ::_exit(runOnTerminal([](Host& host) {
+        ::_exit(runOnTerminal([&](Host& host) {
             // Pixels that do not compress: a picture many times what the
             // terminal's buffer holds.
             Screen s;
@@ -492,6 +524,7 @@ TEST(TerminalHost, APictureCutShortByAStopIsEndedSoThatTheNextIsAPictureOfItsOwn
                 }
             }
             host.present(s);
+            presented.reached();
             std::vector<Key> keys;
             while (std::find(keys.begin(), keys.end(), "\r") == keys.end()) {
                 if (host.waitUntil(forever).displayGone || host.takeKeys(keys).displayGone) return 1;
@@ -500,8 +533,9 @@ TEST(TerminalHost, APictureCutShortByAStopIsEndedSoThatTheNextIsAPictureOfItsOwn
         }));
     });
     ASSERT_TRUE(pty.until([](const Tracker& t) { return sent(t, "a=T"); }, 10s)) << pty.tracker.text();
-    // The terminal stops reading: the picture waits half sent.
-    ::usleep(300000);
+    // The terminal stops reading: the picture waits half sent once it is
+    // presented.
+    ASSERT_TRUE(presented.awaited()) << "the picture was not presented";
     // Its own session's leader is not stopped: it gives the terminal back
     // and takes it again at once.
     ::kill(pty.pid(), SIGTSTP);
@@ -541,7 +575,9 @@ TEST(TerminalProgram, StoppedAndContinuedTheTerminalIsGivenBackAndTakenAgainWith
     if (path.empty()) GTEST_SKIP() << "the acidbase program is not built beside the tests";
     Pty pty;
     // A job of a small shell, as Ctrl+Z and fg need: a process group of its
-    // own in the foreground, whose parent is in the same session.
+    // own in the foreground, whose parent is in the same session. The shell
+    // tells each time the job has stopped.
+    const Milestone stopped;
     pty.start([&] {
         ::signal(SIGTTOU, SIG_IGN);
         int go[2];
@@ -559,7 +595,13 @@ TEST(TerminalProgram, StoppedAndContinuedTheTerminalIsGivenBackAndTakenAgainWith
         ::tcsetpgrp(0, job);
         [[maybe_unused]] const ssize_t n = ::write(go[1], "g", 1);
         int status = 0;
-        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            if (::waitpid(job, &status, WUNTRACED) < 0) {
+                if (errno == EINTR) continue;
+                ::_exit(125);
+            }
+            if (!WIFSTOPPED(status)) break;
+            stopped.reached();
         }
         ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     });
@@ -573,7 +615,7 @@ TEST(TerminalProgram, StoppedAndContinuedTheTerminalIsGivenBackAndTakenAgainWith
         SCOPED_TRACE(round);
         ::kill(job, SIGTSTP);
         ASSERT_TRUE(pty.until([](const Tracker& t) { return !t.altScreen && t.cursorVisible && t.cursorShape == 0; })) << pty.tracker.text();
-        for (int i = 0; i < 200 && processState(job) != 'T'; ++i) ::usleep(5000);
+        ASSERT_TRUE(stopped.awaited()) << "the job did not stop; its state " << processState(job);
         EXPECT_EQ(processState(job), 'T');
         EXPECT_TRUE(sameTermios(pty.now(), pty.before));
 

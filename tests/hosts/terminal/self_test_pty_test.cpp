@@ -50,13 +50,7 @@ TEST(TerminalProgram, AWholeSelfTestFromItsFirstPageToTheEnd)
 
     // Then the end, as choice 5 ends the menu.
     ASSERT_TRUE(pressUntil(pty, " ", [](const Tracker& t) { return rowHas(t, 12, "Returning to VERDAN main menu"); })) << pty.tracker.text();
-    pty.type(" ");
-    const int status = pty.wait();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(sameTermios(pty.now(), pty.before));
-    EXPECT_FALSE(pty.tracker.altScreen);
-    EXPECT_TRUE(pty.tracker.cursorVisible);
+    ASSERT_NO_FATAL_FAILURE(endAtTheExitPage(pty));
 }
 
 } // namespace

@@ -78,6 +78,28 @@ TEST(TerminalAnswers, RepliesAByteAtATimeAreNotTypedAndEscAloneIsStillAKey)
     }
 }
 
+// A terminal that never answers the start-up question, and a student who
+// types on: a lone Esc is still the Esc key after its own short time-out,
+// well before a reply's. (NUL bytes are typed: they make no key and no
+// reply, but they are input.)
+TEST(TerminalAnswers, EscAloneCountsSoonWhenTheTerminalNeverAnsweredHoweverLongTheStudentTypes)
+{
+    Pty pty;
+    pty.tracker.answersAttributes = false;
+    pty.start([] { ::_exit(runOnTerminal(keysBeforeQ)); });
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return t.altScreen && t.queries.size() == 3; }));
+    typeSlowly(pty, std::string(15, '\0'), 100ms);
+    // q comes a fraction of a reply's bound after Esc, eight times Esc's own.
+    const auto gap = 8 * terminal::KeyDecoder::escTimeout;
+    ASSERT_LT(gap, terminal::KeyDecoder::replyTimeout / 2);
+    pty.type("\x1b");
+    pty.drainQuiet(gap);
+    pty.type("q");
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 27) << "Esc was taken with the q after it (Alt+Q): it waited as for a reply";
+}
+
 // A graphics page and eight traced steps, 300 ms apart, then q.
 Screen stepsPage(int steps)
 {

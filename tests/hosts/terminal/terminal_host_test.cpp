@@ -1,5 +1,6 @@
 // What the host decides from what it learns of the terminal, without one.
 #include "hosts/terminal/terminal_host.hpp"
+#include "hosts/terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,42 @@ TEST(TerminalHostDecisions, AWaitsTimeoutIsRoundedUpSoThatItNeverEndsEarly)
     EXPECT_EQ(pollTimeout(t, forever - Nanos(1)), INT_MAX);
 }
 
+// Esc alone waits long only while the start-up question's answers may still
+// come: not once they have, and, when they never do, not past a bound after
+// the question or after the last byte that was an answer's, however long the
+// student types.
+TEST(TerminalHostDecisions, EscAloneWaitsForTheStartsAnswersOnlyBrieflyWhetherOrNotTheyCome)
+{
+    using std::chrono::milliseconds;
+    const Nanos asked = milliseconds(20), bound = KeyDecoder::replyTimeout, none{0};
+    struct Case {
+        const char* name;
+        bool pending;
+        Nanos answeredAt, now;
+        bool awaited;
+    };
+    const std::vector<Case> cases = {
+        {"right after the question", true, none, asked, true},
+        {"just before the bound", true, none, asked + bound - Nanos(1), true},
+        {"at the bound, never answered", true, none, asked + bound, false},
+        {"long after, never answered", true, none, asked + 60 * bound, false},
+        {"an answer coming a byte at a time", true, asked + 3 * bound, asked + 4 * bound - Nanos(1), true},
+        {"an answer that stopped coming", true, asked + 3 * bound, asked + 4 * bound, false},
+        {"answered", false, asked + milliseconds(1), asked + milliseconds(2), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(startAnswersAwaited(c.pending, asked, c.answeredAt, c.now), c.awaited) << c.name;
+    // What the decoder then waits for a lone Esc.
+    KeyDecoder d;
+    std::vector<Key> keys;
+    d.feed("\x1b", keys);
+    d.expectReplies(startAnswersAwaited(true, asked, none, asked + 60 * bound));
+    EXPECT_EQ(d.patience(), KeyDecoder::escTimeout);
+    // A lone Esc is no answer under way, whatever is awaited; ESC [ is.
+    EXPECT_FALSE(d.replyUnderWay());
+    d.feed("[?6", keys);
+    EXPECT_TRUE(d.replyUnderWay());
+}
+
 TEST(TerminalHostDecisions, TheCellSizeComesFromTheTerminalsPixelsWhereItGivesThem)
 {
     Abilities answered;
@@ -63,6 +100,8 @@ TEST(TerminalHostDecisions, TheCellSizeComesFromTheTerminalsPixelsWhereItGivesTh
         {"none given", 0, 0, {9, 18}},
         {"only a width", 800, 0, {9, 18}},
         {"fewer pixels than cells", 79, 500, {9, 18}},
+        {"as many pixels as cells", 80, 25, {1, 1}},
+        {"fewer pixel rows than rows", 800, 24, {9, 18}},
     };
     for (const Case& c : cases) {
         winsize ws{};

@@ -62,6 +62,26 @@ TEST(TerminalProbe, ReadsWhatEachTerminalAnswers)
     }
 }
 
+// The cell size as answered is taken from 1 to 65535 pixels a side, and
+// nothing outside; each bound is checked on both sides.
+TEST(TerminalProbe, TakesACellSizeWithinItsBoundsOnly)
+{
+    struct Case {
+        std::string reply;
+        int cellWidth, cellHeight;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[6;1;1t", 1, 1},         {"\x1b[6;0;9t", 0, 0},         {"\x1b[6;17;0t", 0, 0},
+        {"\x1b[6;65535;9t", 9, 65535}, {"\x1b[6;17;65535t", 65535, 17}, {"\x1b[6;65536;9t", 0, 0},
+        {"\x1b[6;17;65536t", 0, 0},    {"\x1b[6;-1;9t", 0, 0},        {"\x1b[5;17;9t", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = probe(c.reply + "\x1b[?62c");
+        EXPECT_EQ(o.abilities.cellWidth, c.cellWidth) << ::testing::PrintToString(c.reply);
+        EXPECT_EQ(o.abilities.cellHeight, c.cellHeight) << ::testing::PrintToString(c.reply);
+    }
+}
+
 TEST(TerminalProbe, KeysTypedAmongTheRepliesAreKept)
 {
     const Outcome o = probe("1\x1b[?0u\r\x1b_Gi=31;OK\x1b\\x\x1b[?62c");

@@ -203,13 +203,17 @@ TEST(TerminfoEntries, WithoutAUtf8LocaleBoxesAndBlocksComeFromTheLineDrawingSet)
         const std::string bytes = banner.paint(pictureOf(bannerScreen()), true);
         for (const char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80u);
         b.feed(bytes);
-        std::string row;
-        for (int col = 1; col <= 6; ++col) appendUtf8(row, b.at(15, col).ch);
-        // " █▀▀▀ " with the blocks, the top and bottom scan lines.
-        std::string want = " ";
-        appendUtf8(want, c.block);
-        want += "⎺⎺⎺ ";
-        EXPECT_EQ(row, want);
+        // " █▀▀▀ " and " █▄▄▄ " with the blocks, the set's line and
+        // underscores: characters the usual fonts have, which the set's scan
+        // lines are not.
+        for (const auto& [r, half] : {std::pair{15, "───"}, std::pair{18, "___"}}) {
+            std::string row;
+            for (int col = 1; col <= 6; ++col) appendUtf8(row, b.at(r, col).ch);
+            std::string want = " ";
+            appendUtf8(want, c.block);
+            want += std::string(half) + " ";
+            EXPECT_EQ(row, want) << "row " << r;
+        }
     }
     // An entry without the set gets ASCII alone.
     const TerminalDescription sun = describeTerminal("sun", nullptr);

@@ -145,12 +145,12 @@ private:
         return n;
     }
 
-    // What VT100's line-drawing set shows for a character (0 as the block,
-    // as the Linux console has it).
+    // What VT100's line-drawing set shows for a character, as xterm maps it
+    // to Unicode (0 as the block, as the Linux console has it).
     static char32_t lineDrawing(char32_t ch)
     {
-        static constexpr std::u32string_view from = U"jklmnqtuvwxa0os~`fg";
-        static constexpr std::u32string_view to = U"┘┐┌└┼─├┤┴┬│▒█⎺⎽·◆°±";
+        static constexpr std::u32string_view from = U"_`abcdefghijklmnopqrstuvwxyz{|}~0";
+        static constexpr std::u32string_view to = U" ◆▒␉␌␍␊°±␤␋┘┐┌└┼⎺⎻─⎼⎽├┤┴┬│≤≥π≠£·█";
         const std::size_t at = from.find(ch);
         return at == std::u32string_view::npos ? ch : to[at];
     }

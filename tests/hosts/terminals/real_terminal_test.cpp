@@ -380,12 +380,14 @@ TEST(RealTerminal, KittyShiftAloneEndsAWaitAtOnce)
     ASSERT_TRUE(term.findWindow());
     // The wait has begun once the helper has taken the terminal and asked it.
     ASSERT_TRUE(waitFor([&] { return fs::exists(term.dir() / "waited.started"); }, 30s));
-    std::this_thread::sleep_for(500ms);  // a moment into the wait
+    const auto pressed = Clock::now();
+    ASSERT_FALSE(fs::exists(term.dir() / "waited")) << "the wait ended before Shift went down";
     term.keys("shift");
     ASSERT_TRUE(waitFor([&] { return fs::exists(term.dir() / "waited"); }, 25s));
     const int ms = std::stoi(readFile(term.dir() / "waited"));
-    EXPECT_LT(ms, 5000) << "Shift did not end the wait";
-    EXPECT_GE(ms, 500) << "the wait ended before Shift went down";
+    // Long before its 20 s.
+    const auto sinceSent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
+    EXPECT_LT(ms, 5000) << "Shift did not end the wait (seen " << sinceSent << " ms after it was sent)";
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST(KeyTranslator, GivesTheConsolesKeyTexts)
         {"Ctrl+C, and the text some systems send after it", {keyDown(SDL_SCANCODE_C, SDLK_c, KMOD_RCTRL), textInput("c")}, {charKey(3)}},
         {"Ctrl+Shift+Z", {keyDown(SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT)}, {charKey(26)}},
         {"Ctrl+Break", {keyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL)}, {ctrlBreakKey}},
-        {"Pause alone", {keyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}},
+        {"Pause alone: a key went down", {keyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {Key{}}},
         {"Alt+X, its text dropped", {keyDown(SDL_SCANCODE_X, SDLK_x, KMOD_LALT), textInput("x")}, {extendedKey(45)}},
         {"Alt+Q", {keyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_LALT)}, {extendedKey(16)}},
         {"F1", {keyDown(SDL_SCANCODE_F1, SDLK_F1)}, {extendedKey(59)}},
@@ -91,6 +91,31 @@ TEST(KeyTranslator, GivesTheConsolesKeyTexts)
         {"Caps Lock alone", {keyDown(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS)}, {Key{}}},
         {"Num Lock alone", {keyDown(SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR)}, {Key{}}},
         {"Shift, then a letter with it", {keyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT), keyDown(SDL_SCANCODE_B, SDLK_b, KMOD_LSHIFT), textInput("B")}, {Key{}, "B"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(show(translate(c.events)), show(c.keys)) << c.name;
+}
+
+// Right Alt is AltGr where the layout gives the key a character of its own
+// there (the text after the press is not the key's own character), and Alt
+// everywhere else, as on a US layout.
+TEST(KeyTranslator, RightAltIsAltGrOnlyWhereItTypesACharacterOfItsOwn)
+{
+    SDL_Event keyUp = keyDown(SDL_SCANCODE_X, SDLK_x, KMOD_RALT);
+    keyUp.type = SDL_KEYUP;
+    const std::vector<Case> cases = {
+        {"AltGr+Q on a German layout", {keyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), textInput("@")}, {"@"}},
+        {"AltGr+E where the code page lacks its character", {keyDown(SDL_SCANCODE_E, SDLK_e, KMOD_RALT), textInput("\xE2\x82\xAC")}, {}},
+        {"AltGr with a letter of its own beyond ASCII", {keyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), textInput("\xC3\xA4")}, {charKey(0x84)}},
+        {"Right Alt+X on a US layout, its text dropped", {keyDown(SDL_SCANCODE_X, SDLK_x, KMOD_RALT), textInput("x")}, {extendedKey(45)}},
+        {"Right Alt+Shift+X on a US layout", {keyDown(SDL_SCANCODE_X, SDLK_x, KMOD_RALT | KMOD_LSHIFT), textInput("X")}, {extendedKey(45)}},
+        {"Right Alt+1 on a US layout", {keyDown(SDL_SCANCODE_1, SDLK_1, KMOD_RALT), textInput("1")}, {extendedKey(120)}},
+        {"Right Alt+X and no text: Alt once the key is up", {keyDown(SDL_SCANCODE_X, SDLK_x, KMOD_RALT), keyUp}, {extendedKey(45)}},
+        {"Right Alt+X and no text, then another key", {keyDown(SDL_SCANCODE_X, SDLK_x, KMOD_RALT), keyDown(SDL_SCANCODE_A, SDLK_a), textInput("a")},
+         {extendedKey(45), "a"}},
+        {"Right Alt with a key that does not type is Alt", {keyDown(SDL_SCANCODE_F1, SDLK_F1, KMOD_RALT)}, {extendedKey(104)}},
+        {"Right Alt with Up", {keyDown(SDL_SCANCODE_UP, SDLK_UP, KMOD_RALT)}, {extendedKey(152)}},
+        {"Mode switch is AltGr", {keyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_MODE), textInput("@")}, {"@"}},
+        {"Left Alt stays Alt", {keyDown(SDL_SCANCODE_Q, SDLK_q, KMOD_LALT), textInput("q")}, {extendedKey(16)}},
     };
     for (const Case& c : cases) EXPECT_EQ(show(translate(c.events)), show(c.keys)) << c.name;
 }

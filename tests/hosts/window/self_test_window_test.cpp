@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "hosts/window/run_in_window.hpp"
@@ -48,11 +49,21 @@ void pushKey(WindowHost& host, SDL_Scancode code, SDL_Keycode sym, const char* t
     ASSERT_EQ(SDL_PushEvent(&typed), 1) << SDL_GetError();
 }
 
+// The output's pixels as the probe reads them back, whether it gives them
+// alone or with the output's size and the picture's place.
+const std::vector<std::uint32_t>& pixelsOf(const std::vector<std::uint32_t>& pixels) { return pixels; }
+template <class Painted>
+const std::vector<std::uint32_t>& pixelsOf(const Painted& painted)
+{
+    return painted.pixels;
+}
+
 // Where the window shows the picture at a whole zoom, each picture pixel's
 // colour; the first that differs from the model, or -1.
 long firstDifference(WindowHost& host, const Screen& screen)
 {
-    const std::vector<std::uint32_t> out = probe(host).readBack({true, true});
+    const auto painted = probe(host).readBack({true, true});
+    const std::vector<std::uint32_t>& out = pixelsOf(painted);
     const picture::Box box = probe(host).pictureRect();
     const picture::Size size = probe(host).outputSize();
     std::vector<std::uint32_t> model(picture::picturePixels);
@@ -103,7 +114,7 @@ TEST(WindowSelfTest, AWholeSelfTestFromItsFirstPageToTheEnd)
         pushKey(h, SDL_SCANCODE_SPACE, SDLK_SPACE, " ");
     });
     const int status = runTutorial(t, record, Start{true, false});
-    probe(host).beforeBlocking(nullptr);
+    probe(host).beforeBlocking(std::function<void(WindowHost&)>{});
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{11, 12}}));

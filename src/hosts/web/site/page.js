@@ -142,6 +142,8 @@ var acidbasePage = (function () {
   }
 
   // --- Text for screen readers ----------------------------------------------
+  // The screen's readable rows as they stand, kept from readers: what they
+  // hear is #said.
   const rows = [];
   for (let i = 0; i < 25; i++) {
     const d = document.createElement('div');
@@ -151,15 +153,31 @@ var acidbasePage = (function () {
   page.textRow = function (row, text) { rows[row - 1].textContent = text; };
   page.text = () => rows.map((d) => d.textContent);
 
-  // What the diagrams do as they are traced, in words, in a region of its own.
-  page.described = [];
-  page.describe = function (sentence) {
-    page.described.push(sentence);
-    const d = document.createElement('p');
-    d.textContent = sentence;
-    $('described').appendChild(d);
-    // Only the newest few stay: the region is read as it grows, not reread.
-    while ($('described').childElementCount > 8) $('described').firstElementChild.remove();
+  // What this screen has said to readers: its new texts and what its
+  // pictures do (a diagram's line, a move of the banner), each once, as the
+  // program decides. A frame's lines come as one paragraph, a line a line:
+  // a reader given several additions to a region at once may read only the
+  // last. A cap keeps it bounded; a cleared screen empties it.
+  const saidEl = $('said');
+  page.announced = 0;  // paragraphs given to readers, ever
+  page.said = [];      // this screen's lines
+  page.say = function (text) {
+    const p = document.createElement('p');
+    text.split('\n').forEach((line, i) => {
+      if (i > 0) p.appendChild(document.createElement('br'));
+      p.appendChild(document.createTextNode(line));
+      page.said.push(line);
+    });
+    saidEl.appendChild(p);
+    while (page.said.length > 100) page.said.shift();
+    while (saidEl.childElementCount > 40) saidEl.firstElementChild.remove();
+    page.announced++;
+  };
+  // The screen was cleared (a new page, the menu back): nothing of the last
+  // one stays to be read.
+  page.newScreen = function () {
+    saidEl.textContent = '';
+    page.said = [];
   };
 
   // A one-line notice, announced: a setting the program could not take.
@@ -186,11 +204,15 @@ var acidbasePage = (function () {
     // One argument, so that a value that looks like an option is still the pace's.
     if (p.has('pace')) args.push('--pace=' + p.get('pace'));
     if (!blinksFor(p)) args.push('--no-blink');
+    // ?quiz=1 starts with the self-test, as --quiz does.
+    if (p.get('quiz') === '1') args.push('--quiz');
     return args;
   };
   $('settings-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const next = new URLSearchParams(location.search);
+    // The settings start the lessons again; the self-test has its own button.
+    next.delete('quiz');
     if (paceSelect.value === '1') next.delete('pace'); else next.set('pace', paceSelect.value);
     if (blinkBox.checked === !lessMotion) next.delete('blink'); else next.set('blink', blinkBox.checked ? '1' : '0');
     // The address keeps them for the next visit; the page is not loaded again.
@@ -198,6 +220,16 @@ var acidbasePage = (function () {
     history.replaceState(history.state, '', location.pathname + (query ? '?' + query : '') + location.hash);
     page.blinks = blinksFor(next);
     page.startAgain(page.argumentsFor(next));
+    focusPicture();
+  });
+
+  // --- Check yourself -------------------------------------------------------
+  // The self-test, started again in this page with the settings in force;
+  // after its score the lessons' menu follows in the same run.
+  $('quiz').addEventListener('click', () => {
+    const now = new URLSearchParams(location.search);
+    now.delete('quiz');
+    page.startAgain(page.argumentsFor(now).concat('--quiz'));
     focusPicture();
   });
 
@@ -245,18 +277,33 @@ var acidbasePage = (function () {
     // Woken after the handler, not inside it.
     if (wake) queueMicrotask(() => { if (wake) wake(); });
   }
-  // The key that leaves the picture for the page's controls: the picture
-  // takes Tab and everything else the lessons use, but no lesson uses Alt+M.
+  // The keys go to a text entry that stands for the picture: screen readers
+  // switch to their focus mode for an entry by themselves, so the digits and
+  // Enter of the menu and the Space of a prompt reach the lesson whatever
+  // mode the reader was in. Tab stays the browser's, so the entry keeps
+  // nobody in it; Alt+M, which no lesson uses, leaves it too.
+  const entry = $('keys-entry');
   const isLeaveKey = (e) => e.altKey && !e.ctrlKey && !e.metaKey && e.code === 'KeyM';
+  const isTab = (e) => e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey;
   function leavePicture() {
     const first = document.querySelector('#keys:not([hidden]) button, #note button');
     if (first) first.focus();
   }
-  canvas.addEventListener('keydown', (e) => {
+  entry.addEventListener('keydown', (e) => {
     if (isLeaveKey(e)) { e.preventDefault(); leavePicture(); return; }
+    if (isTab(e)) return;
     keyDown(e);
   });
-  function focusPicture() { if (!page.hasEnded) canvas.focus({ preventScroll: true }); }
+  // Text that comes without its keys (dictation, a phone's own keyboard) is
+  // not kept: the entry stays empty.
+  entry.addEventListener('beforeinput', (e) => e.preventDefault());
+  entry.addEventListener('input', () => { entry.value = ''; });
+  function focusPicture() { if (!page.hasEnded) entry.focus({ preventScroll: true }); }
+  // The page given the focus with nothing in it focused (from the address
+  // bar, from another window): the keys go to the entry again.
+  window.addEventListener('focus', () => {
+    if (document.activeElement === document.body || document.activeElement === null) focusPicture();
+  });
   // A press anywhere but on a control gives the picture the keys again.
   document.addEventListener('pointerdown', (e) => {
     startAudio();
@@ -286,7 +333,8 @@ var acidbasePage = (function () {
     (window.matchMedia('(hover: none)').matches && !window.matchMedia('(pointer: none)').matches);
   const keysWanted = params.get('keys') === '1' ? true : params.get('keys') === '0' ? false : touchScreen;
   $('keys').hidden = !keysWanted;
-  $('app').classList.toggle('with-keys', keysWanted);
+  // Targets for fingers where there are fingers, or the keys for them.
+  $('app').classList.toggle('touch', touchScreen || keysWanted);
 
   // --- Full screen ----------------------------------------------------------
   page.toggleFullscreen = function () {
@@ -299,9 +347,9 @@ var acidbasePage = (function () {
   layout();
 
   // --- Handouts -------------------------------------------------------------
-  // Every lesson page's pictures and lessons.md, as the native --export
-  // writes them, made by the program's own export code and zipped here: the
-  // pictures become the same PNG bytes (png.js), the zip stores them as they are.
+  // Every file the native --export writes, from the program's own list of
+  // them, zipped here: the pictures become the same PNG bytes (png.js), the
+  // zip stores them as they are.
   const crc32 = acidbasePng.crc32;
   function zipOf(files) {
     const parts = [], central = [];
@@ -335,23 +383,20 @@ var acidbasePage = (function () {
   // (Written without async functions and destructuring, which Emscripten's
   // own JavaScript tools do not read.)
   page.handouts = function () {
-    const count = _acidbase_handout_pages();
+    const count = _acidbase_handout_files();
     if (count < 0) return Promise.reject(new Error('the lessons could not be run for the handouts'));
     const files = [];
     let done = Promise.resolve();
     for (let i = 0; i < count; i++) {
-      for (let large = 0; large <= 1; large++) {
-        done = done.then(() => {
-          const name = UTF8ToString(_acidbase_handout_name(i, large));
-          const plan = _acidbase_handout_picture(i, large);
-          files.push({ name: name, bytes: acidbasePng.fromPlan(HEAPU8, plan) });  // the memory as it is after the call
-        });
-      }
+      done = done.then(() => {
+        const name = UTF8ToString(_acidbase_handout_name(i));
+        const plan = _acidbase_handout_picture(i);
+        // The memory as it is after the call.
+        const bytes = plan ? acidbasePng.fromPlan(HEAPU8, plan) : new TextEncoder().encode(UTF8ToString(_acidbase_handout_text(i)));
+        files.push({ name: name, bytes: bytes });
+      });
     }
-    return done.then(() => {
-      files.push({ name: 'lessons.md', bytes: new TextEncoder().encode(UTF8ToString(_acidbase_handout_markdown())) });
-      return zipOf(files);
-    }).finally(() => _acidbase_handout_done());
+    return done.then(() => zipOf(files)).finally(() => _acidbase_handout_done());
   };
   $('handouts').addEventListener('click', () => {
     const button = $('handouts');
@@ -518,7 +563,7 @@ registerProcessor('acidbase-speaker', Speaker);
     events.length = 0;
     page.waiting = null;
     for (const d of rows) d.textContent = '';
-    $('described').textContent = '';
+    page.newScreen();
     $('notice').textContent = '';
   }
 
