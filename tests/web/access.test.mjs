@@ -261,6 +261,7 @@ test('by keyboard alone: Tab leaves the keys for the controls and Shift+Tab come
 // once each; the controls by name.
 const menuTree = `- main:
   - 'heading "acidbase: a tutorial on acid-base disturbances" [level=1]'
+  - status
   - textbox "Keys for the tutorial"
   - paragraph: Tab leaves the tutorial's keys for the buttons and settings below.
   - paragraph: SELECT AN ACID/BASE DISTURBANCE. 1. Respiratory Acidosis 2. Respiratory Alkalosis 3. Metabolic Acidosis 4. Metabolic Alkalosis 5. RETURN TO VERDAN MAIN MENU TYPE THE NUMBER OF YOUR CHOICE
@@ -425,6 +426,17 @@ test('where the system asks for less motion, blinking is off unless the address 
     // The first page ends with red letters and arrows that blink.
     await untilKeyWait(page, { step: 1000, limit: 200000 });
     assert.equal((await blinkingPixels(page)) > 0, blinks, `${query}: letters that blink`);
+    // The settings turn it the other way, and the address keeps that.
+    await page.locator('#settings summary').click();
+    await page.locator('#blink').setChecked(!blinks);
+    await page.getByRole('button', { name: 'Restart with these settings' }).click();
+    // (Not blinking is what less motion gives anyway: the address says nothing then.)
+    assert.equal(new URL(page.url()).searchParams.get('blink'), blinks ? null : '1', `${query}: the address after the settings`);
+    await toMenu(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await untilKeyWait(page, { step: 1000, limit: 200000 });
+    assert.equal((await blinkingPixels(page)) > 0, !blinks, `${query}: letters that blink after the settings`);
     await page.context().close();
   }
 });

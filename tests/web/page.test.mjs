@@ -97,7 +97,7 @@ test('the cursor blinks by the overlay\'s animation, on the blink clock, while t
   await page.evaluate(() => acidbasePage.overlay.getAnimations()[0].pause());
   const state = () => page.evaluate(() => {
     const [a] = acidbasePage.overlay.getAnimations();
-    return { now: acidbasePage.now(), at: a.currentTime, shown: getComputedStyle(acidbasePage.overlay).visibility === 'visible' };
+    return { now: acidbasePage.now(), at: a.currentTime, shown: getComputedStyle(acidbasePage.overlay).opacity === '1' };
   });
   for (const [ms, key] of [[100, '2'], [190, 'Backspace'], [130, '3'], [400, 'Backspace'], [170, '4']]) {
     await page.clock.runFor(ms);
@@ -236,20 +236,26 @@ test('the picture follows the page\'s size, letterboxed at 4:3, and goes full sc
   await page.context().close();
 });
 
-test('without audio worklets the page says so and the lesson goes on in silence', async () => {
-  const context = await browser.newContext();
-  await context.addInitScript(() => { delete window.AudioWorkletNode; });
-  const page = await context.newPage();
-  await page.clock.install({ time: 0 });
-  await page.clock.pauseAt(1000);
-  await page.goto(site.url);
-  await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0);
-  assert.equal(await page.locator('#nosound').isVisible(), false);
-  await toMenu(page);
-  assert.equal(await page.locator('#nosound').isVisible(), true);
-  assert.match(await page.locator('#nosound').innerText(), /No sound/);
-  assert.ok((await screenText(page)).join('\n').includes('SELECT AN ACID/BASE DISTURBANCE.'));
-  await context.close();
+test('without audio worklets the sound goes through audio buffers; without Web Audio the page says there is none and the lesson goes on in silence', async () => {
+  // (Firefox without a sound device never starts its audio output, so the first case is Chromium's.)
+  for (const [missing, player] of [['AudioWorkletNode', 'buffers'], ['AudioContext', null]]) {
+    if (player && browserKind === 'firefox') continue;
+    const context = await browser.newContext();
+    await context.addInitScript((name) => { delete window[name]; delete window.webkitAudioContext; }, missing);
+    const page = await context.newPage();
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0);
+    assert.equal(await page.locator('#nosound').isVisible(), false);
+    await toMenu(page);
+    await page.waitForFunction(() => acidbasePage.audio.state !== 'starting');
+    assert.equal(await page.evaluate(() => acidbasePage.audio.player || null), player, missing);
+    assert.equal(await page.locator('#nosound').isVisible(), !player, missing);
+    if (!player) assert.match(await page.locator('#nosound').innerText(), /No sound/);
+    assert.ok((await screenText(page)).join('\n').includes('SELECT AN ACID/BASE DISTURBANCE.'));
+    await context.close();
+  }
 });
 
 for (const late of [false, true]) {

@@ -3,7 +3,7 @@
 // and followed by the lessons' menu in the same run.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, toMenu } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, toMenu, answerEveryQuestion } from './rig.mjs';
 
 let site, browser;
 before(async () => {
@@ -28,30 +28,6 @@ const withRecord = (page) => page.addInitScript(() => {
     selfTestScored: (right, total) => window.scores.push([right, total]),
   };
 });
-
-// From the self-test's first page to the lessons' menu after its score,
-// answering `answer` to every question: the answers' pages counted as they
-// say right or not, and the score's page kept.
-async function answerEveryQuestion(page, answer) {
-  const seen = { asked: 0, right: 0, wrong: 0, score: null };
-  for (let waits = 0; waits < 100; waits++) {
-    await untilKeyWait(page, { step: 1000, limit: 200000 });
-    const lines = await screenText(page);
-    const text = lines.join('\n');
-    if (text.includes('TYPE THE NUMBER OF YOUR CHOICE')) return seen;
-    if (lines[19].includes('TYPE THE NUMBER OF YOUR ANSWER')) {
-      seen.asked++;
-      await page.keyboard.type(String(answer));
-      await page.keyboard.press('Enter');
-      continue;
-    }
-    if (lines[2].trim() === 'Right.') seen.right++;
-    if (lines[2].trim().startsWith('Not right')) seen.wrong++;
-    if (lines[0].includes('YOUR SCORE')) seen.score = lines[4].trim();
-    await page.keyboard.press('Space');
-  }
-  throw new Error('the self-test did not lead to the menu: ' + (await screenText(page)).join('\n'));
-}
 
 test('"Check yourself" starts the self-test in this page; its score is told to the record and the lessons\' menu follows', async () => {
   const { page, errors } = await openTutorial(browser, site.url, { onPage: withRecord });

@@ -18,11 +18,13 @@ const types = {
 };
 
 // A folder served as a static site (the built site unless told), its
-// folders' index.html for their own address.
-export async function serveSite(dir = siteDir) {
+// folders' index.html for their own address; each request's path is added
+// to `requests` where given.
+export async function serveSite(dir = siteDir, { requests = null } = {}) {
   const server = createServer(async (req, res) => {
     try {
       const path = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+      if (requests) requests.push(path);
       // Rooted first, so no '..' climbs out of the folder.
       const name = normalize(path.endsWith('/') ? path + 'index.html' : path).slice(1);
       if (name.startsWith('..') || name.includes('/../')) throw new Error('outside the site');
@@ -185,4 +187,32 @@ export function unzip(bytes) {
     at += 30 + nameLength + extra + size;
   }
   return out;
+}
+
+// From the self-test's first page to the lessons' menu after its score,
+// answering `answer` to every question (a number, or a function of the
+// question's index) on the page or in its frame `where`: the answers' pages
+// counted as they say right or not, the right answers they give, and the
+// score's page kept.
+export async function answerEveryQuestion(page, answer, where = page) {
+  const seen = { asked: 0, right: 0, wrong: 0, score: null, rightAnswers: [] };
+  for (let waits = 0; waits < 100; waits++) {
+    await untilKeyWait(where, { step: 1000, limit: 200000, clock: page.clock });
+    const lines = await screenText(where);
+    const text = lines.join('\n');
+    if (text.includes('TYPE THE NUMBER OF YOUR CHOICE')) return seen;
+    if (lines[19].includes('TYPE THE NUMBER OF YOUR ANSWER')) {
+      await page.keyboard.type(String(typeof answer === 'function' ? answer(seen.asked) : answer));
+      seen.asked++;
+      await page.keyboard.press('Enter');
+      continue;
+    }
+    if (lines[2].trim() === 'Right.') seen.right++;
+    if (lines[2].trim().startsWith('Not right')) seen.wrong++;
+    const given = lines.findIndex((l) => l.trim() === 'The right answer:');
+    if (given >= 0) seen.rightAnswers.push(Number(/^\s*(\d+)\./.exec(lines[given + 1])[1]));
+    if (lines[0].includes('YOUR SCORE')) seen.score = lines[4].trim();
+    await page.keyboard.press('Space');
+  }
+  throw new Error('the self-test did not lead to the menu: ' + (await screenText(where)).join('\n'));
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, copyFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
-import { serveSite, launch, siteDir, toMenuPrompt, choose, menuMarks, unzip } from './rig.mjs';
+import { serveSite, launch, siteDir, toMenuPrompt, choose, menuMarks, unzip, answerEveryQuestion } from './rig.mjs';
 
 const packageFile = join(dirname(siteDir.replace(/\/$/, '')), 'acidbase-scorm12.zip');
 const runtime = new URL('node_modules/scorm-again/dist/scorm12.js', import.meta.url).pathname;
@@ -226,6 +226,8 @@ test('the self-test\'s score: raw 0 to 100, passed or failed against the mastery
     }
     await course.evaluate(() => acidbaseRecord.ended());
     const seen = await calls();
+    // ACIDBASE_SCORM_LOG_DIR=DIR keeps each case's calls, for the record.
+    if (process.env.ACIDBASE_SCORM_LOG_DIR) writeFileSync(join(process.env.ACIDBASE_SCORM_LOG_DIR, c.name.replace(/[^a-z0-9]+/gi, '-') + '.log'), callLog(seen));
     const kept = { ...c.record, ...committedOf(seen) };
     assert.deepEqual([kept['cmi.core.score.raw'], kept['cmi.core.lesson_status'], kept['cmi.core.exit']], [c.raw, c.status, c.exit], c.name);
     if (c.lessons) assert.equal(kept['cmi.suspend_data'], c.lessons, c.name);
@@ -236,4 +238,30 @@ test('the self-test\'s score: raw 0 to 100, passed or failed against the mastery
     assert.deepEqual(errors, [], c.name);
     await context.close();
   }
+});
+
+test('the self-test taken in the platform, from "Check yourself" to the score, twice: a fail, then a pass; one session, one finish', async () => {
+  const { context, player, course, errors, calls, committed } = await launchCourse();
+  await toMenuPrompt(player, course);
+  await course.getByRole('button', { name: 'Check yourself' }).click();
+  await course.locator('#keys-entry').focus();
+  const first = await answerEveryQuestion(player, 1, course);
+  assert.equal(first.asked, 12);
+  assert.ok(first.right < 10, `${first.right} right answering 1 to every question`);
+  const failed = await committed();
+  assert.deepEqual([failed['cmi.core.score.raw'], failed['cmi.core.lesson_status'], failed['cmi.core.exit']], [String(Math.round((100 * first.right) / 12)), 'failed', 'suspend']);
+  // Again, knowing the answers now.
+  await course.getByRole('button', { name: 'Check yourself' }).click();
+  await course.locator('#keys-entry').focus();
+  const second = await answerEveryQuestion(player, (i) => first.rightAnswers[i], course);
+  assert.deepEqual([second.right, second.score], [12, 'You answered 12 of 12 questions right.']);
+  const passed = await committed();
+  assert.deepEqual([passed['cmi.core.score.raw'], passed['cmi.core.lesson_status'], passed['cmi.core.exit']], ['100', 'passed', '']);
+  await choose(player, course, 5);
+  await player.clock.runFor(2500);
+  const seen = await calls();
+  assert.deepEqual([named(seen, 'LMSInitialize').length, named(seen, 'LMSFinish').length, seen.at(-1).name], [1, 1, 'LMSFinish']);
+  assert.deepEqual(refused(seen), []);
+  assert.deepEqual(errors, []);
+  await context.close();
 });

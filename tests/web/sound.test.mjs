@@ -3,10 +3,13 @@
 // schedule of that page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveSite, launch, openTutorial, modelPictures } from './rig.mjs';
+import { join, dirname } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { serveSite, launch, openTutorial, modelPictures, siteDir } from './rig.mjs';
 
 const stepMs = 54.925 / 32;
 let site, browser, diagram;
+const singleFile = join(dirname(siteDir.replace(/\/$/, '')), 'acidbase.html');
 
 before(async () => {
   ({ diagram } = modelPictures());
@@ -28,6 +31,13 @@ async function pressOnToKeyWait(page) {
     await page.waitForTimeout(25);
   }
   throw new Error('no wait for a key');
+}
+
+// Until the audio output has played `seconds` more: by its own clock, which
+// stands still while it is paused and runs late on a loaded machine.
+async function playedOn(page, seconds) {
+  const from = await page.evaluate(() => acidbasePage.audioTime());
+  await page.waitForFunction((until) => acidbasePage.audioTime() >= until, from + seconds, { polling: 50, timeout: 60000 });
 }
 
 // Runs of sound in the recorded blocks: where each starts and ends (in
@@ -53,12 +63,14 @@ function soundRuns(blocks, rate) {
   return runs;
 }
 
-test('the worklet plays each tone of a diagram page at its frequency and length, with the rests silent between', { timeout: 120000 }, async () => {
-  const { page, errors } = await openTutorial(browser, site.url, { clock: false });
+// What the page played on the first diagram page, as runs of sound.
+async function diagramRuns(url, init = null) {
+  const { page, errors } = await openTutorial(browser, url, { clock: false, onPage: (p) => init && p.addInitScript(init) });
   await pressOnToKeyWait(page);
   await page.keyboard.press('Space');  // the first key starts the sound
   await pressOnToKeyWait(page);
   assert.equal(await page.evaluate(() => acidbasePage.audio.state), 'on');
+  const player = await page.evaluate(() => acidbasePage.audio.player);
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
   for (let i = 0; i < diagram.spacesAfterChoice; i++) {
@@ -67,31 +79,54 @@ test('the worklet plays each tone of a diagram page at its frequency and length,
     await page.keyboard.press('Space');
   }
   await pressOnToKeyWait(page);
-  await page.waitForTimeout(300);  // the last tone's samples are played out
+  await playedOn(page, 0.3);  // the last tone's samples are played out
   const recorded = await page.evaluate(() => new Promise((resolve) => {
     acidbasePage.audio.onRecorded = (blocks) => resolve(blocks.map((b) => ({ frame: b.frame, samples: Array.from(b.samples) })));
     acidbasePage.audio.record(false);
   }));
   const rate = await page.evaluate(() => acidbasePage.audioRate());
+  assert.deepEqual(errors, []);
+  await page.context().close();
+  return { runs: soundRuns(recorded, rate), rate, player, levels: [...new Set(recorded.flatMap((b) => b.samples))].sort() };
+}
 
+// Each run against the model's tone: its length and frequency, and the rests silent between.
+function checkTones({ runs, rate }, what) {
   const tones = diagram.sounds.filter((s) => s.frequency > 0);
-  const runs = soundRuns(recorded, rate);
-  assert.equal(runs.length, tones.length, 'one run of sound a tone');
+  assert.equal(runs.length, tones.length, `${what}: one run of sound a tone`);
   for (let i = 0; i < runs.length; i++) {
     const run = runs[i], tone = tones[i];
     const ms = ((run.end - run.start) / rate) * 1000;
-    assert.ok(Math.abs(ms - tone.steps * stepMs) < 1, `tone ${i}: ${ms} ms`);
+    assert.ok(Math.abs(ms - tone.steps * stepMs) < 1, `${what}: tone ${i}: ${ms} ms`);
     const rises = run.rises;
     const hz = ((rises.length - 1) * rate) / (rises[rises.length - 1] - rises[0]);
-    assert.ok(Math.abs(hz - tone.frequency) < 0.5, `tone ${i}: ${hz} Hz for ${tone.frequency}`);
+    assert.ok(Math.abs(hz - tone.frequency) < 0.5, `${what}: tone ${i}: ${hz} Hz for ${tone.frequency}`);
     if (i > 0) {
       // The three rests after each tone are silent; the next tone waits for them.
       const silentMs = ((run.start - runs[i - 1].end) / rate) * 1000;
-      assert.ok(silentMs >= 3 * 60 * stepMs - 2, `silence before tone ${i}: ${silentMs} ms`);
+      assert.ok(silentMs >= 3 * 60 * stepMs - 2, `${what}: silence before tone ${i}: ${silentMs} ms`);
     }
   }
-  assert.deepEqual(errors, []);
-  await page.context().close();
+}
+
+test('each form plays each tone of a diagram page at its frequency and length, with the rests silent between: the site by its worklet, the one file from file:// by its own, and without worklets by audio buffers', { timeout: 360000 }, async () => {
+  const served = await diagramRuns(site.url);
+  assert.equal(served.player, 'worklet');
+  checkTones(served, 'the site');
+  const forms = [
+    ['the one file', pathToFileURL(singleFile).href, null, 'worklet'],
+    ['the site without worklets', site.url, () => { delete window.AudioWorkletNode; }, 'buffers'],
+  ];
+  for (const [what, url, init, player] of forms) {
+    const played = await diagramRuns(url, init);
+    assert.equal(played.player, player, what);
+    checkTones(played, what);
+    // The same renderer's samples: the same levels, each tone as long as the
+    // site's to the frame (where its edges fall between two frames, either).
+    assert.deepEqual(played.levels, served.levels, what);
+    const longer = played.runs.map((r, i) => r.end - r.start - (served.runs[i].end - served.runs[i].start));
+    assert.ok(longer.every((d) => Math.abs(d) <= 1), `${what}: ${longer}`);
+  }
 });
 
 test('the bell sounds a tenth of a second at its pitch over the worklet', { timeout: 120000 }, async () => {
@@ -103,7 +138,7 @@ test('the bell sounds a tenth of a second at its pitch over the worklet', { time
   // At the menu's prompt, Up is nothing but a bell.
   await page.evaluate(() => acidbasePage.audio.record(true));
   await page.keyboard.press('ArrowUp');
-  await page.waitForTimeout(400);
+  await playedOn(page, 0.4);
   const recorded = await page.evaluate(() => new Promise((resolve) => {
     acidbasePage.audio.onRecorded = (blocks) => resolve(blocks.map((b) => ({ frame: b.frame, samples: Array.from(b.samples) })));
     acidbasePage.audio.record(false);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The page's three forms from one build, run by the build after linking:
 
+  forms.py page TEMPLATE ICON OUT      the page, its tab icon (a PNG) inlined
   forms.py worker SITE TEMPLATE        SITE/sw.js: the offline worker, with the
                                        site's files and their hashes
   forms.py single INDEX SCRIPT OUT     one HTML file, the script inlined
@@ -10,6 +11,7 @@
 Python because Emscripten needs it anyway, and its zipfile and hashlib make
 the package and the hashes the same from one build to the next.
 """
+import base64
 import hashlib
 import json
 import re
@@ -24,7 +26,10 @@ OFFLINE_SCRIPT = '<script src="offline.js"></script>'
 WORKER = 'sw.js'
 # Files of the served site that only the served site has: the worker, and
 # what makes it installable.
-SERVED_ONLY = {WORKER, 'offline.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'}
+SERVED_ONLY = {WORKER, 'offline.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'}
+# The tab's icon, where the page's template leaves its place.
+TAB_ICON = '<link rel="icon" href="data:,">'
+
 TITLE = 'acidbase: a tutorial on acid-base disturbances'
 # The self-test's score (0 to 100) that passes, for the platform and for the
 # package's own script alike.
@@ -53,6 +58,14 @@ def replace_once(text, old, new, where):
     return old.sub(lambda m: new(m.group(0)) if callable(new) else new, text)
 
 
+def page(template, icon, out):
+    # In the page itself, so that every form has it, the one file and the
+    # platform's package too, for no request of its own.
+    data = base64.b64encode(read(icon, 'rb')).decode('ascii')
+    text = replace_once(read(template), TAB_ICON, f'<link rel="icon" type="image/png" sizes="32x32" href="data:image/png;base64,{data}">', template)
+    write_if_changed(out, text)
+
+
 def worker(site, template):
     # Every file but the worker, each with its hash; the set's name is the
     # hash of them all, so a rebuild that changes any file is a new set.
@@ -60,7 +73,7 @@ def worker(site, template):
     files = {n: hashlib.sha256(read(os.path.join(site, n), 'rb')).hexdigest() for n in names}
     whole = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()
     text = read(template)
-    text = replace_once(text, "'@CACHE@'", json.dumps('acidbase-' + whole[:16]), template)
+    text = replace_once(text, "'@BUILD@'", json.dumps(whole[:16]), template)
     text = replace_once(text, "'@FILES@'", json.dumps(files, indent=2), template)
     write_if_changed(os.path.join(site, WORKER), text)
 
@@ -132,7 +145,7 @@ def scorm(site, platform, version, out):
 
 
 if __name__ == '__main__':
-    commands = {'worker': (worker, 2), 'single': (single, 3), 'scorm': (scorm, 4)}
+    commands = {'page': (page, 3), 'worker': (worker, 2), 'single': (single, 3), 'scorm': (scorm, 4)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) - 2 != commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     commands[sys.argv[1]][0](*sys.argv[2:])

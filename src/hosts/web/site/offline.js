@@ -13,32 +13,72 @@
   theme.content = '#0000aa';
   document.head.appendChild(theme);
 
-  const state = { updated: false };
+  const state = { updated: false, wanted: false };
   window.acidbaseOffline = state;
-  function announce() {
+
+  // The notice of a new version, above the picture: its line in a status
+  // region that is there from the start (so that it is announced, once),
+  // and a button that takes the new version between lessons.
+  const bar = document.createElement('div');
+  bar.id = 'update';
+  const line = document.createElement('p');
+  line.setAttribute('role', 'status');
+  const take = document.createElement('button');
+  take.type = 'button';
+  take.hidden = true;
+  take.textContent = 'Start the new version';
+  bar.append(line, take);
+  const heading = document.querySelector('main > h1');
+  if (heading) heading.after(bar); else document.querySelector('main').prepend(bar);
+
+  let waiting = null;
+  function announce(worker) {
+    waiting = worker;
+    if (state.updated) return;
     state.updated = true;
-    let note = document.getElementById('update');
-    if (note) return;
-    note = document.createElement('p');
-    note.id = 'update';
-    note.setAttribute('role', 'status');
-    note.style.cssText = 'margin:0;padding:4px 8px;color:#55ff55';
-    note.textContent = 'A new version of the tutorial is ready: it starts the next time the tutorial is opened.';
-    document.body.appendChild(note);
+    bar.classList.add('shown');
+    line.textContent = 'A new version of the tutorial is ready. It starts the next time the tutorial is opened, or now: ';
+    take.hidden = false;
   }
+  // Between lessons: at the title, at the menu's prompt, or once ended.
+  // Taking it reloads the page, which a lesson would not survive.
+  function betweenLessons() {
+    const page = window.acidbasePage;
+    if (!page || page.hasEnded || page.draws === 0) return true;
+    return page.waiting === 'key' && page.text().some((row) => row.includes('TYPE THE NUMBER OF YOUR CHOICE'));
+  }
+  take.addEventListener('click', () => {
+    state.wanted = true;
+    take.disabled = true;
+    line.textContent = 'The new version starts when this lesson is over.';
+    takeWhenSafe();
+  });
+  function takeWhenSafe() {
+    if (!state.wanted || !waiting) return;
+    if (betweenLessons()) takeOver(waiting);
+  }
+  // The page tells when the program waits for a key: the menu may be back.
+  window.addEventListener('acidbase-waiting', takeWhenSafe);
+
   // At the start nothing has been learned yet: a version that waits takes
   // over, and the page starts again on it.
-  function takeOver(waiting) {
-    waiting.addEventListener('statechange', () => { if (waiting.state === 'activated') location.reload(); });
-    waiting.postMessage('take over');
+  function takeOver(worker) {
+    worker.addEventListener('statechange', () => { if (worker.state === 'activated') location.reload(); });
+    worker.postMessage('take over');
   }
-  navigator.serviceWorker.register('sw.js').then((registration) => {
-    if (registration.waiting && navigator.serviceWorker.controller) takeOver(registration.waiting);
-    registration.addEventListener('updatefound', () => {
-      const installing = registration.installing;
-      installing.addEventListener('statechange', () => {
-        if (installing.state === 'installed' && navigator.serviceWorker.controller) announce();
+  // Registered once the program runs, so that the worker finds its files
+  // in the browser's cache, just fetched by the page, and fetches them no more.
+  function register() {
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      if (registration.waiting && navigator.serviceWorker.controller) takeOver(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const installing = registration.installing;
+        installing.addEventListener('statechange', () => {
+          if (installing.state === 'installed' && navigator.serviceWorker.controller) announce(installing);
+        });
       });
-    });
-  }).catch((e) => console.warn('acidbase: no offline copy: ' + e.message));
+    }).catch((e) => console.warn('acidbase: no offline copy: ' + e.message));
+  }
+  if (window.acidbasePage && acidbasePage.draws > 0) register();
+  else window.addEventListener('acidbase-started', register, { once: true });
 })();

@@ -124,8 +124,11 @@ var acidbasePage = (function () {
       if (which === 0) page.drawnPixels += w * h;
     }
     if (which !== 0) { syncBlink(); return; }
-    if (page.draws === 0) page.firstDrawAt = performance.now();
     page.draws++;
+    if (page.draws === 1) {
+      page.firstDrawAt = performance.now();
+      window.dispatchEvent(new Event('acidbase-started'));
+    }
   };
   // The overlay's animation on the blink clock: shown for the second half
   // of each period, the periods counted from the program's start.
@@ -262,6 +265,9 @@ var acidbasePage = (function () {
     // A background tab may run the timer late: the program takes the time
     // from the clock when it wakes, so a late wake shortens nothing.
     if (ms >= 0) timer = setTimeout(wake, ms);
+    // For what waits for the program to wait for a key (the offline copy's
+    // new version, taken between lessons).
+    if (forKey) window.dispatchEvent(new Event('acidbase-waiting'));
   };
   function keyDown(e) {
     startAudio();
@@ -286,7 +292,8 @@ var acidbasePage = (function () {
   const isLeaveKey = (e) => e.altKey && !e.ctrlKey && !e.metaKey && e.code === 'KeyM';
   const isTab = (e) => e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey;
   function leavePicture() {
-    const first = document.querySelector('#keys:not([hidden]) button, #note button');
+    // (A new version's button, above the picture, first while it is offered.)
+    const first = document.querySelector('#update button:not([hidden]):enabled, #keys:not([hidden]) button, #note button');
     if (first) first.focus();
   }
   entry.addEventListener('keydown', (e) => {
@@ -415,6 +422,7 @@ var acidbasePage = (function () {
   // --- Sound ----------------------------------------------------------------
   // The worklet plays the samples the program renders from the speaker
   // schedule, each at its place on the audio clock; silence elsewhere.
+  // (Plain ASCII, for its data: address.)
   const workletSource = `
 class Speaker extends AudioWorkletProcessor {
   constructor() {
@@ -460,7 +468,7 @@ registerProcessor('acidbase-speaker', Speaker);
   // Margin between the clock and the samples the worklet plays, so that
   // samples sent the moment a tone is queued are in time.
   const leadMs = 30;
-  let audioCtx = null, node = null, zeroMs = NaN;
+  let audioCtx = null, player = null, zeroMs = NaN;
   function showNotice(why) {
     // A status region that is always there, so a screen reader announces
     // what is written into it.
@@ -474,20 +482,17 @@ registerProcessor('acidbase-speaker', Speaker);
     if (page.audio.state !== 'off') return;
     page.audio.state = 'starting';
     const AC = window.AudioContext || window.webkitAudioContext;
-    if (!AC || typeof AudioWorkletNode === 'undefined') { noSound('this browser has no audio worklets'); return; }
+    if (!AC) { noSound('this browser has no Web Audio'); return; }
     try {
       audioCtx = new AC({ latencyHint: 'interactive' });
     } catch (err) { noSound('the browser gave no audio output'); return; }
-    if (!audioCtx.audioWorklet) { noSound('this page is not served over a secure connection or from localhost'); return; }
-    const url = URL.createObjectURL(new Blob([workletSource], { type: 'application/javascript' }));
     // A browser without an audio output may never start it: say so meanwhile.
     const stalled = setTimeout(() => {
       if (page.audio.state === 'starting') showNotice('the browser has not started its audio output');
     }, 3000);
-    audioCtx.audioWorklet.addModule(url).then(() => {
-      node = new AudioWorkletNode(audioCtx, 'acidbase-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
-      node.port.onmessage = (e) => { if (e.data.recorded && page.audio.onRecorded) page.audio.onRecorded(e.data.recorded); };
-      node.connect(audioCtx.destination);
+    workletPlayer().then((worklet) => {
+      player = worklet || bufferPlayer();
+      page.audio.player = worklet ? 'worklet' : 'buffers';
       return audioCtx.resume();
     }).then(() => {
       clearTimeout(stalled);
@@ -496,9 +501,68 @@ registerProcessor('acidbase-speaker', Speaker);
       pauseWhenQuiet(0);
       // Let the program send what it has queued already.
       if (wake) wake();
-    }).catch(() => noSound('the audio worklet did not start'));
+    }).catch(() => noSound('the browser\'s audio output did not start'));
+  }
+  // The worklet, from a data: address, which a page opened from a file may
+  // load as well as a served one; else from a blob: one; none where neither
+  // loads (or the page has no worklets at all: not served securely).
+  function workletPlayer() {
+    if (!audioCtx.audioWorklet || typeof AudioWorkletNode === 'undefined') return Promise.resolve(null);
+    const addresses = [() => 'data:text/javascript;base64,' + btoa(workletSource),
+      () => URL.createObjectURL(new Blob([workletSource], { type: 'text/javascript' }))];
+    const tryFrom = (i) => (i === addresses.length ? Promise.resolve(null)
+      : audioCtx.audioWorklet.addModule(addresses[i]()).then(() => true, () => tryFrom(i + 1)));
+    return tryFrom(0).then((loaded) => {
+      if (!loaded) return null;
+      const node = new AudioWorkletNode(audioCtx, 'acidbase-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+      node.port.onmessage = (e) => { if (e.data.recorded && page.audio.onRecorded) page.audio.onRecorded(e.data.recorded); };
+      node.connect(audioCtx.destination);
+      return {
+        post: (first, samples) => node.port.postMessage({ first, samples }, [samples.buffer]),
+        record: (on) => node.port.postMessage({ record: on }),
+      };
+    });
+  }
+  // Without a worklet, the same samples played as the worklet plays them:
+  // each chunk an audio buffer started at its frame on the audio clock, and
+  // what a later chunk replaces stopped where that chunk begins.
+  function bufferPlayer() {
+    let playing = [], recorded = null;
+    const cut = (chunks, first, stop) => chunks.filter((c) => {
+      if (c.first >= first) { stop(c, null); return false; }
+      if (c.first + c.length > first) stop(c, first);
+      return true;
+    });
+    return {
+      post(first, samples) {
+        const rate = audioCtx.sampleRate, now = audioCtx.currentTime;
+        playing = cut(playing.filter((c) => (c.first + c.length) / rate > now), first, (c, at) => c.source.stop(at === null ? 0 : at / rate));
+        const buffer = audioCtx.createBuffer(1, samples.length, rate);
+        const data = buffer.getChannelData(0);
+        for (let i = 0; i < samples.length; i++) data[i] = samples[i] / 32768;
+        const source = audioCtx.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audioCtx.destination);
+        // A chunk whose start has passed plays from where the clock is.
+        const at = first / rate;
+        if (at < now) source.start(now, now - at); else source.start(at);
+        playing.push({ source, first, length: samples.length });
+        if (recorded) {
+          recorded = cut(recorded, first, (c, at2) => { if (at2 !== null) c.samples = c.samples.subarray(0, at2 - c.first); });
+          recorded.push({ first, length: samples.length, samples: data.slice() });
+        }
+      },
+      record(on) {
+        if (on) { recorded = []; return; }
+        const blocks = (recorded || []).map((c) => ({ frame: c.first, samples: c.samples }));
+        recorded = null;
+        if (page.audio.onRecorded) page.audio.onRecorded(blocks);
+      },
+    };
   }
   page.audioRate = () => (audioCtx ? audioCtx.sampleRate : 0);
+  // The audio clock, in seconds: how far the output has played.
+  page.audioTime = () => (audioCtx ? audioCtx.currentTime : NaN);
   page.audioZeroMs = function () {
     if (page.audio.state !== 'on') return NaN;
     if (audioCtx.state !== 'running' && !Number.isNaN(zeroMs)) return zeroMs;  // paused: its clock stands still
@@ -521,7 +585,7 @@ registerProcessor('acidbase-speaker', Speaker);
     }, Math.max(0, endMs - (performance.now() - startMs)) + 500);
   }
   page.audioPost = function (first, samples) {
-    if (!node) return;
+    if (!player) return;
     if (audioCtx.state !== 'running') {
       if (!resuming) {
         resuming = true;
@@ -534,9 +598,9 @@ registerProcessor('acidbase-speaker', Speaker);
       return;
     }
     pauseWhenQuiet(zeroMs + ((first + samples.length) / audioCtx.sampleRate) * 1000);
-    node.port.postMessage({ first, samples }, [samples.buffer]);
+    player.post(first, samples);
   };
-  page.audio.record = function (on) { if (node) node.port.postMessage({ record: on }); };
+  page.audio.record = function (on) { if (player) player.record(on); };
 
   // --- Starting again ------------------------------------------------------
   // Starts the program again with `args` in this page, not loading it again:
