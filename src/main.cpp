@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         acidbase::message::say(line.refusal + " (try --help)");
         return 2;
     }
-    if (line.action == Action::Help) return show(acidbase::usage);
+    if (line.action == Action::Help) return show(acidbase::usage());
     if (line.action == Action::Version) return show(std::string("acidbase ").append(acidbase::programVersion) + "\n");
     const acidbase::ConsoleOptions consoleOptions = line.console;
     if (line.action == Action::Export) {

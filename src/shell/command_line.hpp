@@ -37,7 +37,35 @@ struct CommandLine {
 
 CommandLine readCommandLine(std::span<const std::string_view> arguments);
 
+// The options the reader knows, in the order --help lists them. --help, the
+// manual page's synopsis and options and the README's command line are all
+// made from this table, so an option is added here once. In the texts,
+// `backquotes` mark what is typed or shown as it is (the manual page sets it
+// in bold, the README as code), and an option's value (F, DIR) is a word of
+// its own.
+struct Option {
+    // The synopsis lines an option is on.
+    enum Form : unsigned { Lessons = 1, Handouts = 2, About = 4 };
+
+    std::string_view name{};   // "--pace"
+    std::string_view value{};  // what it takes ("F"), empty when nothing
+    unsigned forms = 0;        // Form bits
+    bool leads = false;        // the line is for it: shown without brackets
+    bool orNext = false;       // one or the other with the next option on its line
+    std::string_view help{};   // --help's words for it
+    std::string_view manual{}; // the manual page's and the README's paragraph
+};
+extern const std::span<const Option> options;
+
+// What holds for the whole command line, a sentence each (the manual page
+// and the README say every one).
+extern const std::span<const std::string_view> commandLineRules;
+
+// The synopsis lines of one Form, as plain text after the program's name:
+// "[--window | --terminal] [--square-pixels] ...".
+std::string synopsis(Option::Form form);
+
 // What --help prints.
-extern const std::string_view usage;
+std::string usage();
 
 } // namespace acidbase

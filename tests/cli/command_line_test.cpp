@@ -11,6 +11,7 @@
 #include <string>
 
 #include "export/folder.hpp"
+#include "support/shell_word.hpp"
 
 namespace {
 
@@ -18,6 +19,9 @@ struct Result {
     int status;
     std::string out;
 };
+
+// The program as a word of a shell command, wherever the build is.
+const std::string program = acidbase::test::shellWord(ACIDBASE_BINARY);
 
 // What a shell command prints, and its status.
 Result shell(const std::string& command)
@@ -35,7 +39,7 @@ Result shell(const std::string& command)
 Result run(const std::string& args, const std::string& env = "")
 {
     // Bounded, so a program that waits for a key cannot hang the suite.
-    return shell(env + " timeout 20 " + ACIDBASE_BINARY + " " + args + " </dev/null 2>&1");
+    return shell(env + " timeout 20 " + program + " " + args + " </dev/null 2>&1");
 }
 
 std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
@@ -85,7 +89,7 @@ namespace {
 Result runForError(const std::string& args, const std::string& out = ">/dev/null")
 {
     // Standard error takes the pipe before standard output is redirected.
-    return shell("timeout 20 " + std::string(ACIDBASE_BINARY) + " " + args + " </dev/null 2>&1 " + out);
+    return shell("timeout 20 " + program + " " + args + " </dev/null 2>&1 " + out);
 }
 
 // Every way the command line is refused: the status and the one line said,
@@ -174,7 +178,7 @@ TEST(CommandLine, AFileOverTheSizeLimitIsOneLineAndLeavesNothing)
 {
     const std::string dir = "/tmp/acidbase-cli-limit-" + std::to_string(getpid());
     std::filesystem::remove_all(dir);
-    const Result r = shell("ulimit -f 16; exec timeout 20 " + std::string(ACIDBASE_BINARY) + " --export " + dir + "/new </dev/null 2>&1");
+    const Result r = shell("ulimit -f 16; exec timeout 20 " + program + " --export " + dir + "/new </dev/null 2>&1");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(r.out), 1u) << r.out;
     EXPECT_EQ(r.out.rfind("acidbase: cannot write " + dir + "/new/", 0), 0u) << r.out;
@@ -196,8 +200,8 @@ TEST(CommandLine, TwoExportsAtOnceIntoOneFolderGiveOneWholeSet)
     ASSERT_NE(plain, steady);
     for (int round = 0; round < 4; ++round) {
         const std::string into = dir + "/together-" + std::to_string(round);
-        const std::string program = std::string(ACIDBASE_BINARY) + " --export " + into;
-        const Result both = shell("(" + program + " </dev/null 2>/dev/null; echo plain $?) & (" + program +
+        const std::string exporting = program + " --export " + into;
+        const Result both = shell("(" + exporting + " </dev/null 2>/dev/null; echo plain $?) & (" + exporting +
                                   " --no-blink </dev/null 2>/dev/null; echo steady $?) & wait");
         const bool plainWon = both.out.find("plain 0") != std::string::npos, steadyWon = both.out.find("steady 0") != std::string::npos;
         EXPECT_NE(plainWon, steadyWon) << both.out;

@@ -17,6 +17,7 @@
 
 #include "export/folder.hpp"
 #include "support/child_process.hpp"
+#include "support/shell_word.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ Ran shellForError(const std::string& command)
     return ran;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) { return acidbase::test::shellWord(path.string()); }
 const std::string program = quoted(ACIDBASE_BINARY);
 
 // A program under strace; the leak checker of a sanitizer build cannot run

@@ -129,5 +129,22 @@ TEST(CommandLineReader, NamesAreShownEscapedOnOneLine)
     EXPECT_EQ(readCommandLine(longArgs).refusal, "--pace takes a whole number from 1 to 10, not '" + std::string(199, '9') + "…'");
 }
 
+TEST(OptionTable, EveryOptionIsReadListedByHelpAndOnItsSynopsisLines)
+{
+    const std::string help = usage();
+    for (const Option& option : options) {
+        const std::string name(option.name), value(option.value);
+        const std::string named = value.empty() ? name : name + " " + value;
+        std::vector<std::string_view> args{option.name};
+        if (!value.empty()) args.push_back("2");
+        if (name == "--force") args.insert(args.begin(), {"--export", "out"});
+        EXPECT_EQ(readCommandLine(args).refusal, "") << name;
+        EXPECT_NE(help.find("\n  " + named + " "), std::string::npos) << name << " in --help:\n" << help;
+        EXPECT_NE(option.forms, 0u) << name << " is on no synopsis line";
+        for (const Option::Form form : {Option::Lessons, Option::Handouts, Option::About})
+            EXPECT_EQ(synopsis(form).find(named) != std::string::npos, (option.forms & form) != 0) << name << " in " << synopsis(form);
+    }
+}
+
 } // namespace
 } // namespace acidbase::test

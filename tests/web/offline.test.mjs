@@ -179,7 +179,8 @@ test('a server that gives a file of another build is not taken as a set', async 
   const page = await context.newPage();
   await page.goto(server.url);
   await page.waitForFunction(() => window.acidbasePage && acidbasePage.draws > 0);
-  await until(() => page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !r || !r.installing)));
+  // The worker's install refuses the set and ends; until then a half-filled set may be there.
+  await until(() => page.evaluate(() => window.acidbaseOffline && acidbaseOffline.lastInstall === 'redundant'));
   assert.deepEqual(await page.evaluate(() => caches.keys()), []);
   assert.equal(await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!(r && (r.active || r.waiting)))), false);
   await context.close();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "hosts/terminal/pty.hpp"
+#include "support/shell_word.hpp"
 
 namespace acidbase::test {
 namespace {
@@ -64,7 +65,8 @@ TEST(InsideTmux, ThePanesTitleIsUnchangedDuringAndAfterARun)
     Tmux tmux;
     // A pane beside it keeps the title tmux gives a pane of its own.
     tmux.run("new-session -d -s reference -x 80 -y 26 'sleep 60' \\; set-option -wg remain-on-exit on \\; "
-             "new-session -d -s run -x 80 -y 26 'SDL_AUDIODRIVER=dummy LANG=C.UTF-8 " + path + " --terminal; echo status $?'");
+             "new-session -d -s run -x 80 -y 26 " +
+             shellWord("SDL_AUDIODRIVER=dummy LANG=C.UTF-8 " + shellWord(path) + " --terminal; echo status $?"));
     const std::string untouched = tmux.title("reference");
     ASSERT_FALSE(untouched.empty());
     ASSERT_TRUE(tmux.showsWithin("run", "VORTHALENQUIBRADISMOTE", 10s)) << tmux.run("capture-pane -p -t run");

@@ -23,6 +23,7 @@
 #include "hosts/terminal/pixel_pictures.hpp"
 #include "hosts/terminals/diagram_then_menu.hpp"
 #include "support/harness.hpp"
+#include "support/shell_word.hpp"
 
 namespace acidbase::terminal {
 namespace {
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::shellWord;
 
 bool onPath(const std::string& program)
 {
@@ -219,14 +221,14 @@ private:
 // `command` in the terminal, with the terminal's state kept before and
 // after. With job control on, a stopped program gives the script back: the
 // helper reads the terminal's state then, and `fg` continues the program.
-const std::string theProgram = "\"" ACIDBASE_BINARY "\" --terminal";
-const std::string theDiagramPage = "\"" TERMINAL_HELPER "\" diagram";
+const std::string theProgram = shellWord(ACIDBASE_BINARY) + " --terminal";
+const std::string theDiagramPage = shellWord(TERMINAL_HELPER) + " diagram";
 
 std::string programScript(const std::string& command, bool stops)
 {
-    std::string s = "set -m\nstty -g > before\nsh -c 'echo $$ > pid; exec " + command + "'\n";
-    if (stops) s += "\"" TERMINAL_HELPER "\" state stopped\nfg > /dev/null\n";
-    return s + "echo $? > status\nstty -g > after\n\"" TERMINAL_HELPER "\" state state\nsleep 120\n";
+    std::string s = "set -m\nstty -g > before\nsh -c " + shellWord("echo $$ > pid; exec " + command) + "\n";
+    if (stops) s += shellWord(TERMINAL_HELPER) + " state stopped\nfg > /dev/null\n";
+    return s + "echo $? > status\nstty -g > after\n" + shellWord(TERMINAL_HELPER) + " state state\nsleep 120\n";
 }
 
 void savePpm(const fs::path& path, int width, int height, const std::function<Rgb(int, int)>& pixel)
@@ -374,7 +376,7 @@ TEST(RealTerminal, KittyIsGivenBackAfterSigterm)
 TEST(RealTerminal, KittyShiftAloneEndsAWaitAtOnce)
 {
     NEED_TERMINAL("kitty");
-    Terminal term(Kind::Kitty, "\"" TERMINAL_HELPER "\" wait 20 waited\nsleep 120\n");
+    Terminal term(Kind::Kitty, shellWord(TERMINAL_HELPER) + " wait 20 waited\nsleep 120\n");
     ASSERT_TRUE(term.findWindow());
     // The wait has begun once the helper has taken the terminal and asked it.
     ASSERT_TRUE(waitFor([&] { return fs::exists(term.dir() / "waited.started"); }, 30s));

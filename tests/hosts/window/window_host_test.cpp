@@ -27,6 +27,7 @@
 #include "shell/shell.hpp"
 #include "support/harness.hpp"
 #include "support/pages.hpp"
+#include "support/shell_word.hpp"
 #include "window_rig.hpp"
 
 namespace acidbase::test {
@@ -385,7 +386,7 @@ ProgramRun runProgram(const std::string& args, const std::vector<std::pair<std::
         if (!value) command += " -u " + name;
     for (const auto& [name, value] : env)
         if (value) command += " " + name + "=" + *value;
-    command += " timeout 20 '" ACIDBASE_BINARY "' " + args + " </dev/null 2>&1 >/dev/null";
+    command += " timeout 20 " + shellWord(ACIDBASE_BINARY) + " " + args + " </dev/null 2>&1 >/dev/null";
     ProgramRun r;
     const auto before = Clock::now();
     FILE* pipe = popen(command.c_str(), "r");

@@ -13,7 +13,7 @@
   theme.content = '#0000aa';
   document.head.appendChild(theme);
 
-  const state = { updated: false, wanted: false };
+  const state = { updated: false, wanted: false, lastInstall: null };
   window.acidbaseOffline = state;
 
   // The notice of a new version, above the picture: its line in a status
@@ -71,12 +71,18 @@
   function register() {
     navigator.serviceWorker.register('sw.js').then((registration) => {
       if (registration.waiting && navigator.serviceWorker.controller) takeOver(registration.waiting);
-      registration.addEventListener('updatefound', () => {
-        const installing = registration.installing;
+      const watched = new WeakSet();
+      const watch = (installing) => {
+        if (!installing || watched.has(installing)) return;
+        watched.add(installing);
         installing.addEventListener('statechange', () => {
           if (installing.state === 'installed' && navigator.serviceWorker.controller) announce(installing);
+          // How the last install ended, which nothing else tells the page.
+          if (installing.state === 'installed' || installing.state === 'redundant') state.lastInstall = installing.state;
         });
-      });
+      };
+      watch(registration.installing);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
     }).catch((e) => console.warn('acidbase: no offline copy: ' + e.message));
   }
   if (window.acidbasePage && acidbasePage.draws > 0) register();
