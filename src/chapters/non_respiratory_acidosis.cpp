@@ -57,8 +57,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(26);
-    t.describe(describeBannerArrows(13, {52}, "↓", 26));
-    t.printLine("↓");
+    showBannerArrows(t, {52}, "↓");
     t.setColor(14);
     t.locate(23, 9);
     // The trailing spaces cover the "additional H+" label.
@@ -82,8 +81,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     showEquationBanner(t);
     t.setColor(30);
     t.locate(12, 7);
-    t.describe(describeBannerArrows(12, {7}, "↑", 30));
-    t.printLine("↑");
+    showBannerArrows(t, {7}, "↑");
     t.locate(13, 5);
     t.setColor(11);
     t.printLine("lungs");
@@ -105,10 +103,7 @@ void nonRespiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(20, 52);
     t.setColor(30);
-    t.describe(describeBannerArrows(20, {52, 72}, "↓", 30));
-    t.printText("↓");
-    t.printText("                   ");
-    t.printLine("↓");
+    showBannerArrows(t, {52, 72}, "↓");
     t.setColor(15);
     t.locate(22);
     t.setColor(15);

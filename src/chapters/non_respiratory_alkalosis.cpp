@@ -66,8 +66,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(26);
-    t.describe(describeBannerArrows(13, {52}, "↑", 26));
-    t.printLine("↑");
+    showBannerArrows(t, {52}, "↑");
     t.setColor(14);
     t.locate(23, 9);
     // The trailing spaces blank the " H+ loss" label.
@@ -122,10 +121,7 @@ void nonRespiratoryAlkalosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(30);
-    t.describe(describeBannerArrows(13, {52, 72}, "↑", 30));
-    t.printText("↑");
-    t.printText("                   ");
-    t.printLine("↑");
+    showBannerArrows(t, {52, 72}, "↑");
     t.setColor(15);
     t.locate(22);
     t.setColor(15);

@@ -54,10 +54,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(20);
-    t.describe(describeBannerArrows(13, {52, 72}, "↑", 20));
-    t.printText("↑");
-    t.printText("                   ");
-    t.printLine("↑");
+    showBannerArrows(t, {52, 72}, "↑");
     t.setColor(15);
     continuePrompt(t);
 
@@ -74,8 +71,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.printLine("    equilibrium resulting in:");
     t.locate(13, 6);
     t.setColor(12);
-    t.describe(describeBannerArrows(13, {6}, "↑", 12));
-    t.printLine("↑");
+    showBannerArrows(t, {6}, "↑");
     t.pauseTenths = 2;
     t.describe(describeGrowingArrow(13, 30, 46, 12));
     for (int c = 30; c <= 45; ++c) {
@@ -91,10 +87,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.printLine(" 2. A rise in [H+] and [HCO3-]");
     t.locate(13, 53);
     t.setColor(5);
-    t.describe(describeBannerArrows(13, {53, 73}, "↑", 5));
-    t.printText("↑");
-    t.printText("                   ");
-    t.printLine("↑");
+    showBannerArrows(t, {53, 73}, "↑");
     t.setColor(15);
     t.sleepSeconds(5);
     t.locate(9, 9);
@@ -118,8 +111,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.locate(20, 68);
     t.printText(" excreted ");
     t.setColor(30);
-    t.describe(describeBannerArrows(20, {78}, "↓", 30));
-    t.printLine("↓");
+    showBannerArrows(t, {78}, "↓");
     t.sleepSeconds(4);
     t.locate(5);
     t.setColor(15);
@@ -128,8 +120,7 @@ void respiratoryAcidosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(13, 52);
     t.setColor(30);
-    t.describe(describeBannerArrows(13, {52}, "↑", 30));
-    t.printLine("↑");
+    showBannerArrows(t, {52}, "↑");
     t.setColor(15);
     t.sleepSeconds(5);
     t.locate(8);

@@ -48,10 +48,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.printLine("   Therefore [H+] decreases (pH rises....an alkalosis) and [HCO3-] decreases.");
     t.locate(20, 52);
     t.setColor(20);
-    t.describe(describeBannerArrows(20, {52, 72}, "↓", 20));
-    t.printText("↓");
-    t.printText("                   ");
-    t.printLine("↓");
+    showBannerArrows(t, {52, 72}, "↓");
     t.setColor(15);
     continuePrompt(t);
 
@@ -68,8 +65,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.printLine("    equilibrium resulting in:");
     t.locate(20, 6);
     t.setColor(12);
-    t.describe(describeBannerArrows(20, {6}, "↓", 12));
-    t.printLine("↓");
+    showBannerArrows(t, {6}, "↓");
     t.pauseTenths = 2;
     t.describe(describeGrowingArrow(13, 45, 31, 12));
     for (int c = 45; c >= 31; --c) {
@@ -86,10 +82,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.printLine(" 2. A fall in [H+] and [HCO3-]");
     t.locate(20, 53);
     t.setColor(5);
-    t.describe(describeBannerArrows(20, {53, 72}, "↓", 5));
-    t.printText("↓");
-    t.printText("                  ");
-    t.printLine("↓");
+    showBannerArrows(t, {53, 72}, "↓");
     t.setColor(15);
     t.sleepSeconds(5);
     t.locate(9, 9);
@@ -123,8 +116,7 @@ void respiratoryAlkalosisChapter(Tutorial& t)
     t.sleepSeconds(4);
     t.locate(20, 52);
     t.setColor(30);
-    t.describe(describeBannerArrows(20, {52}, "↓", 30));
-    t.printLine("↓");
+    showBannerArrows(t, {52}, "↓");
     t.setColor(15);
     t.sleepSeconds(5);
     t.locate(10);

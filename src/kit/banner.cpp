@@ -103,4 +103,16 @@ void restoreHPlusBlock(Tutorial& t)
     }
 }
 
+void showBannerArrows(Tutorial& t, std::initializer_list<int> columns, std::string_view arrow)
+{
+    t.describe(describeBannerArrows(t.cursorRow(), columns, arrow, t.screen().foreground()));
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        if (it != columns.begin()) t.printText(std::string(static_cast<std::size_t>(*it - *std::prev(it) - 1), ' '));
+        if (std::next(it) == columns.end())
+            t.printLine(arrow);
+        else
+            t.printText(arrow);
+    }
+}
+
 } // namespace acidbase

@@ -36,6 +36,10 @@ void showEquationBanner(Tutorial& t);
 // Puts the H+ block back in its place in the banner, rows 15 to 18 from
 // column 70, in the colour in force: a text that crosses it wipes it.
 void restoreHPlusBlock(Tutorial& t);
+// Arrows (↑ or ↓) on the cursor's row at `columns`, the first where the
+// cursor stands, in the colour in force; said in words first, from the
+// same row, columns and colour.
+void showBannerArrows(Tutorial& t, std::initializer_list<int> columns, std::string_view arrow);
 
 // The banner's terms and the columns they fill, to say where a mark stands.
 struct BannerTerm {
