@@ -100,7 +100,9 @@ public:
         if (pid_ > 0) stop(SIGKILL);
         return std::nullopt;
     }
-    bool signalled() const { return signalled_; }
+    bool signalled() const { return signal_ != 0; }
+    // The signal that ended it, or 0.
+    int endedBy() const { return signal_; }
 
 private:
     // Whether it ended within `limit`; its status kept if it did.
@@ -110,14 +112,14 @@ private:
         if (ended_.wait_for(limit) != std::future_status::ready) return false;
         const int status = ended_.get();
         status_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-        signalled_ = WIFSIGNALED(status);
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return true;
     }
 
     pid_t pid_ = -1;
     std::future<int> ended_;
     std::optional<int> status_;
-    bool signalled_ = false;
+    int signal_ = 0;
 };
 
 // Polls `ready` every 20 ms for at most `limit`.

@@ -57,8 +57,10 @@ int onError(Display* display, XErrorEvent* error)
     // program at its next look at the events.
     if (refused) return 0;
     // A request on the window (a drawing too), made before its destruction
-    // was read.
-    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == watchedWindow) {
+    // was read; through OpenGL the refusal is GLX's own "bad drawable", an
+    // extension's error code.
+    const bool extensionError = error->error_code >= 128;
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable || extensionError) && error->resourceid == watchedWindow) {
         refused = destroyed;
         return 0;
     }

@@ -464,7 +464,7 @@ TEST(WindowDisplayLost, EndsWithOneLineOfTheProgramsOwn)
             EXPECT_EQ(std::system(("DISPLAY=" + x.display() + " xdotool " + how + " " + window).c_str()), 0) << how;
         const std::optional<int> status = program.wait(20s);
         const std::string said = readFile(output);
-        EXPECT_EQ(status, 1) << how << ": " << said;
+        EXPECT_EQ(status, 1) << how << ": " << said << (program.signalled() ? " (ended by signal " + std::to_string(program.endedBy()) + ")" : "");
         EXPECT_EQ(said.rfind(line, 0), 0u) << how << ": " << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << how << ": " << said;
         std::remove(output.c_str());
