@@ -101,6 +101,8 @@ public:
         return std::nullopt;
     }
     bool signalled() const { return signalled_; }
+    // The signal that ended it; 0 if none did.
+    int endSignal() const { return endSignal_; }
 
 private:
     // Whether it ended within `limit`; its status kept if it did.
@@ -111,6 +113,7 @@ private:
         const int status = ended_.get();
         status_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
         signalled_ = WIFSIGNALED(status);
+        endSignal_ = signalled_ ? WTERMSIG(status) : 0;
         return true;
     }
 
@@ -118,6 +121,7 @@ private:
     std::future<int> ended_;
     std::optional<int> status_;
     bool signalled_ = false;
+    int endSignal_ = 0;
 };
 
 // Polls `ready` every 20 ms for at most `limit`.
