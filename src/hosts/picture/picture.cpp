@@ -125,36 +125,6 @@ Box redrawBlinking(const Screen& screen, BlinkPhase phase, std::span<std::uint32
     return box;
 }
 
-namespace {
-
-template <typename Pixel>
-Box changedBoxOf(std::span<const Pixel> before, std::span<const Pixel> after)
-{
-    assert(before.size() == picturePixels && after.size() == picturePixels);
-    int top = pictureHeight, bottom = -1, left = pictureWidth, right = -1;
-    for (int y = 0; y < pictureHeight; ++y) {
-        const Pixel* a = before.data() + static_cast<std::size_t>(y) * pictureWidth;
-        const Pixel* b = after.data() + static_cast<std::size_t>(y) * pictureWidth;
-        if (std::equal(a, a + pictureWidth, b)) continue;
-        top = std::min(top, y);
-        bottom = y;
-        int x = 0;
-        while (a[x] == b[x]) ++x;
-        left = std::min(left, x);
-        x = pictureWidth - 1;
-        while (a[x] == b[x]) --x;
-        right = std::max(right, x);
-    }
-    if (bottom < 0) return {0, 0, 0, 0};
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
-} // namespace
-
-Box changedBox(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after) { return changedBoxOf(before, after); }
-
-Box changedBox(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) { return changedBoxOf(before, after); }
-
 Box unite(const Box& a, const Box& b)
 {
     if (a.w <= 0 || a.h <= 0) return b;

@@ -42,13 +42,7 @@ struct Box {
 };
 Box pictureBox(int width, int height, bool squarePixels);
 
-// The smallest box holding every pixel that differs between two pictures;
-// empty (w == 0) when they are the same. A blinking cursor changes one cell,
-// so only that much is sent to the display again.
-Box changedBox(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after);
-// The same for pictures by colour number.
-Box changedBox(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
-// The smallest box holding both; an empty box adds nothing.
+// What changed between two pictures: changes.hpp. The smallest box holding both; an empty box adds nothing.
 Box unite(const Box& a, const Box& b);
 inline constexpr Box wholePicture{0, 0, pictureWidth, pictureHeight};
 

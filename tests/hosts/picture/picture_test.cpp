@@ -6,6 +6,7 @@
 
 #include "console/font.hpp"
 #include "console/screen.hpp"
+#include "hosts/picture/changes.hpp"
 #include "hosts/picture/picture.hpp"
 
 namespace acidbase::test {
@@ -194,7 +195,7 @@ TEST(Picture, ABlinkRedrawsItsCellsAsTheWholePictureWouldBe)
             EXPECT_EQ(box, c.box) << c.what;
             EXPECT_TRUE(redrawn.pixels == draw(s, to).pixels) << c.what;
             // Everything that changed lies in the box.
-            EXPECT_EQ(unite(box, changedBox(draw(s, from).pixels, redrawn.pixels)), box) << c.what;
+            EXPECT_EQ(unite(box, bounds(changedBoxes(draw(s, from).pixels, redrawn.pixels))), box) << c.what;
         }
     }
     // The graphics screen does not blink.
@@ -239,27 +240,9 @@ TEST(Picture, NoCursorOnTheGraphicsScreen)
     EXPECT_FALSE(p.facts.animated);
 }
 
-TEST(Picture, ChangedBoxHoldsExactlyWhatChanged)
+// The box of two: an empty one adds nothing.
+TEST(Picture, UniteHoldsBoth)
 {
-    Screen s;
-    s.setColor(15, 1);
-    s.clear();
-    s.locate(20, 51, 1, 7, 7);
-    const Picture on = draw(s, {true, true}), off = draw(s, {true, false});
-    // A blinking cursor: the two lines of one cell.
-    EXPECT_EQ(changedBox(on.pixels, off.pixels), (Box{400, 19 * 14 + 12, 8, 2}));
-    EXPECT_EQ(changedBox(on.pixels, on.pixels).w, 0);
-    // Two changes far apart: the box spans both.
-    Picture two = on;
-    two.pixels[0] = 0;
-    two.pixels[picturePixels - 1] = 0;
-    EXPECT_EQ(changedBox(on.pixels, two.pixels), wholePicture);
-    // On one row, from the leftmost to the rightmost change.
-    Picture row = on;
-    row.pixels[100 * 640 + 3] = 0;
-    row.pixels[100 * 640 + 9] = 0;
-    EXPECT_EQ(changedBox(on.pixels, row.pixels), (Box{3, 100, 7, 1}));
-
     EXPECT_EQ(unite({0, 0, 0, 0}, {5, 6, 7, 8}), (Box{5, 6, 7, 8}));
     EXPECT_EQ(unite({5, 6, 7, 8}, {0, 0, 0, 0}), (Box{5, 6, 7, 8}));
     EXPECT_EQ(unite({0, 0, 2, 2}, {10, 20, 2, 2}), (Box{0, 0, 12, 22}));
