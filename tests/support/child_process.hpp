@@ -100,9 +100,9 @@ public:
         if (pid_ > 0) stop(SIGKILL);
         return std::nullopt;
     }
-    bool signalled() const { return signal_ != 0; }
-    // The signal that ended it, or 0.
-    int endedBy() const { return signal_; }
+    bool signalled() const { return signalled_; }
+    // The signal that ended it; 0 if none did.
+    int endSignal() const { return endSignal_; }
 
 private:
     // Whether it ended within `limit`; its status kept if it did.
@@ -112,14 +112,16 @@ private:
         if (ended_.wait_for(limit) != std::future_status::ready) return false;
         const int status = ended_.get();
         status_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        signalled_ = WIFSIGNALED(status);
+        endSignal_ = signalled_ ? WTERMSIG(status) : 0;
         return true;
     }
 
     pid_t pid_ = -1;
     std::future<int> ended_;
     std::optional<int> status_;
-    int signal_ = 0;
+    bool signalled_ = false;
+    int endSignal_ = 0;
 };
 
 // Polls `ready` every 20 ms for at most `limit`.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -464,7 +465,11 @@ TEST(WindowDisplayLost, EndsWithOneLineOfTheProgramsOwn)
             EXPECT_EQ(std::system(("DISPLAY=" + x.display() + " xdotool " + how + " " + window).c_str()), 0) << how;
         const std::optional<int> status = program.wait(20s);
         const std::string said = readFile(output);
-        EXPECT_EQ(status, 1) << how << ": " << said << (program.signalled() ? " (ended by signal " + std::to_string(program.endedBy()) + ")" : "");
+        EXPECT_EQ(status, 1) << how << ": "
+                             << (program.endSignal() != 0 ? "ended by signal " + std::to_string(program.endSignal()) + " (" + strsignal(program.endSignal()) + ")"
+                                 : status                  ? "ended with status " + std::to_string(*status)
+                                                           : "still running after 20 s")
+                             << "; it said: " << said;
         EXPECT_EQ(said.rfind(line, 0), 0u) << how << ": " << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << how << ": " << said;
         std::remove(output.c_str());
