@@ -214,8 +214,19 @@ Drawing chooseDrawing(std::string_view namedRenderer, const RendererCost& measur
     return measured.cost && *measured.cost <= processorFrameLimit ? Drawing::Renderer : Drawing::OwnPixels;
 }
 
+BrokenPipesIgnored::BrokenPipesIgnored()
+{
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved_);
+}
+
+BrokenPipesIgnored::~BrokenPipesIgnored() { sigaction(SIGPIPE, &saved_, nullptr); }
+
 bool windowDisplayAvailable(std::string* why)
 {
+    const BrokenPipesIgnored whileConnected;
     std::string reason;
     bool available = false;
     std::string noLibrary;

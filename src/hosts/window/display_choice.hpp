@@ -1,6 +1,8 @@
 #pragma once
 // Whether there is a display to open the window on, and how to draw on it:
 // all decided before the window opens.
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +16,21 @@
 namespace acidbase::window {
 
 class X11Guard;
+
+// While it lives, a write to a display connection that has been cut (the
+// server gone, or another client killing ours) fails, and Xlib says so in
+// the program's one line, instead of ending the program by SIGPIPE with
+// nothing said.
+class BrokenPipesIgnored {
+public:
+    BrokenPipesIgnored();
+    ~BrokenPipesIgnored();
+    BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
+    BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
+
+private:
+    struct sigaction saved_{};
+};
 
 // The window could not be opened.
 struct WindowError : std::runtime_error {

@@ -48,6 +48,7 @@ WindowHost::WindowHost(const WindowOptions& options, bool sound)
 
 int runInWindow(const std::function<int(Host&)>& program, const WindowOptions& options)
 {
+    const BrokenPipesIgnored whileConnected;
     std::unique_ptr<WindowHost> host;
     try {
         host = std::make_unique<WindowHost>(options);

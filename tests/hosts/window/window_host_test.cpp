@@ -476,6 +476,28 @@ TEST(WindowDisplayLost, EndsWithOneLineOfTheProgramsOwn)
     }
 }
 
+// A write the program makes on a connection that was cut before it read
+// the end (an unlucky moment of the cases above) must fail and reach
+// Xlib's end of the connection, which says the one line; with SIGPIPE at
+// its default the program would end silently instead, as it was seen to
+// do once under load. So the running window ignores SIGPIPE.
+TEST(WindowDisplayLost, AWriteToACutConnectionIsAnErrorNotASilentEnd)
+{
+    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("xwininfo")) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo (scripts/deps --dev)";
+    PrivateXServer x;
+    ASSERT_TRUE(x.ready()) << x.why();
+    ChildProcess program({ACIDBASE_BINARY, "--window"}, {{"DISPLAY", x.display()}, {"SDL_AUDIODRIVER", "dummy"}});
+    const std::string window = windowOf(program.pid(), x.display());
+    ASSERT_FALSE(window.empty()) << "no window";
+    ASSERT_EQ(whenViewable(x.display(), window), "");
+    const std::string status = readFile("/proc/" + std::to_string(program.pid()) + "/status");
+    const std::size_t at = status.find("\nSigIgn:");
+    ASSERT_NE(at, std::string::npos) << "no SigIgn in the program's status";
+    const std::string ignored = status.substr(at + 9, status.find('\n', at + 1) - at - 9);
+    const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+    EXPECT_TRUE(mask & (1ULL << (SIGPIPE - 1))) << "SigIgn:" << ignored;
+}
+
 // Minimised (by a window manager, as a user does), the window costs
 // nothing: no frame, no blink, no wake-up but the wait's own deadline; on
 // restore the frame is there at once.
