@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { serveSite, launch, openTutorial, untilKeyWait, picture, blinkingPixels, browserKind, siteDir, modelPictures, toMenu, menuThenChoice5 } from './rig.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -406,7 +407,7 @@ test('a page that cannot start says why: no JavaScript, no WebAssembly, the modu
     // Chromium fetches nothing from file://: the page names it and what to do.
     const context = await browser.newContext();
     const page = await context.newPage();
-    await page.goto('file://' + join(siteDir, 'index.html'));
+    await page.goto(pathToFileURL(join(siteDir, 'index.html')).href);
     await saysWhy(page, /file:\/\/.*web server.*acidbase\.html/s);
     await context.close();
   }

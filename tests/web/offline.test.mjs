@@ -7,10 +7,11 @@ import { cpSync, mkdtempSync, readFileSync, appendFileSync, rmSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, browserKind, toMenu } from './rig.mjs';
+import { fileURLToPath } from 'node:url';
 
-const repo = new URL('../../', import.meta.url).pathname;
-const forms = new URL('../../src/hosts/web/forms.py', import.meta.url).pathname;
-const workerTemplate = new URL('../../src/hosts/web/site/sw.js', import.meta.url).pathname;
+const repo = fileURLToPath(new URL('../../', import.meta.url));
+const forms = fileURLToPath(new URL('../../src/hosts/web/forms.py', import.meta.url));
+const workerTemplate = fileURLToPath(new URL('../../src/hosts/web/site/sw.js', import.meta.url));
 let browser, dir, site;
 
 before(async () => {

@@ -7,8 +7,9 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveSite, launch, openTutorial, untilKeyWait, screenText, picture, blinkingPixels, browserKind, modelPictures, toMenu } from './rig.mjs';
+import { fileURLToPath } from 'node:url';
 
-const nativeProgram = process.env.ACIDBASE_PROGRAM || new URL('../../build/acidbase', import.meta.url).pathname;
+const nativeProgram = process.env.ACIDBASE_PROGRAM || fileURLToPath(new URL('../../build/acidbase', import.meta.url));
 let site, browser, model, diagram;
 const modelText = (name) => model(name + '.txt').toString('utf8').split('\n').slice(0, 25);
 // The screen's rows as a reader reads them: what the live region must hold.

@@ -9,8 +9,9 @@ import { inflateRawSync } from 'node:zlib';
 import { constants } from 'node:fs';
 import { join, extname, delimiter, normalize } from 'node:path';
 import { chromium, firefox } from 'playwright-core';
+import { fileURLToPath } from 'node:url';
 
-export const siteDir = process.env.ACIDBASE_SITE || new URL('../../build-web/site/', import.meta.url).pathname;
+export const siteDir = process.env.ACIDBASE_SITE || fileURLToPath(new URL('../../build-web/site/', import.meta.url));
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -123,7 +124,7 @@ export const blinkingPixels = (page) => page.evaluate(() => {
 // build's model_pictures: `read(name)` gives one of its files, `diagram` the
 // first diagram page's summary.
 export function modelPictures() {
-  const tool = process.env.ACIDBASE_MODEL_PICTURES || new URL('../../build/model_pictures', import.meta.url).pathname;
+  const tool = process.env.ACIDBASE_MODEL_PICTURES || fileURLToPath(new URL('../../build/model_pictures', import.meta.url));
   const dir = mkdtempSync(join(tmpdir(), 'acidbase-model-'));
   execFileSync(tool, [dir]);
   const read = (name) => readFileSync(join(dir, name));

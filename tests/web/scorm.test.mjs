@@ -7,9 +7,10 @@ import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, copyFileSync, rmSy
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { serveSite, launch, siteDir, toMenuPrompt, choose, menuMarks, unzip, answerEveryQuestion } from './rig.mjs';
+import { fileURLToPath } from 'node:url';
 
 const packageFile = join(dirname(siteDir.replace(/\/$/, '')), 'acidbase-scorm12.zip');
-const runtime = new URL('node_modules/scorm-again/dist/scorm12.js', import.meta.url).pathname;
+const runtime = fileURLToPath(new URL('node_modules/scorm-again/dist/scorm12.js', import.meta.url));
 let browser, top, platform, manifestMastery;
 
 // The player: the runtime with the record of earlier launches loaded, the

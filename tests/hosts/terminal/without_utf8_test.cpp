@@ -31,6 +31,19 @@ bool menuInLines(const Tracker& t)
            rowHas(t, 18, "└" + repeated("─", 35) + "┴───┘") && rowHas(t, 20, prompt);
 }
 
+// F10 back to the menu, the keys pressed on the way erased, then choice 5.
+void menuThenChoice5(Pty& pty)
+{
+    pty.type("\x1b[21~");
+    ASSERT_TRUE(pty.until(menuInLines)) << pty.tracker.text();
+    // Keys pressed on the way may wait at the prompt: Home and Ctrl+End
+    // erase them (no Esc, which a digit right after would make Alt's).
+    pty.drainQuiet(200ms);
+    pty.type("\x1b[H\x1b[1;5F");
+    ASSERT_TRUE(pty.until([](const Tracker& t) { return menuInLines(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
+    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+}
+
 TEST(WithoutUtf8, BoxesAndTheBannerComeFromTheLineDrawingSet)
 {
     const std::string path = programPath();
@@ -52,14 +65,7 @@ TEST(WithoutUtf8, BoxesAndTheBannerComeFromTheLineDrawingSet)
         pty.type("1\r");
         const std::string banner = " " + c.block + "─── " + c.block + "──" + c.block;
         ASSERT_TRUE(pressUntil(pty, "x", [&](const Tracker& t) { return t.rowText(15).starts_with(banner); })) << pty.tracker.text();
-        pty.type("\x1b[21~");
-        ASSERT_TRUE(pty.until(menuInLines)) << pty.tracker.text();
-        // Keys pressed on the way may wait at the prompt: Home and Ctrl+End
-        // erase them (no Esc, which a digit right after would make Alt's).
-        pty.drainQuiet(200ms);
-        pty.type("\x1b[H\x1b[1;5F");
-        ASSERT_TRUE(pty.until([](const Tracker& t) { return menuInLines(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
-        ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+        ASSERT_NO_FATAL_FAILURE(menuThenChoice5(pty));
 
         for (const char ch : pty.output) ASSERT_LT(static_cast<unsigned char>(ch), 0x80u) << "every byte ASCII";
         EXPECT_NE(pty.output.find(c.enter + "l" + std::string(39, 'q') + "k"), std::string::npos);
@@ -136,14 +142,7 @@ TEST(WithoutUtf8, EveryCharacterShownIsInTheUsualFonts)
     ASSERT_TRUE(diagram) << pty.tracker.text();
     pty.drainQuiet(200ms);
     seeing([](const Tracker&) { return true; })(pty.tracker);
-    pty.type("\x1b[21~");
-    ASSERT_TRUE(pty.until(menuInLines)) << pty.tracker.text();
-    // Keys pressed on the way may wait at the prompt: Home and Ctrl+End
-    // erase them (no Esc, which a digit right after would make Alt's).
-    pty.drainQuiet(200ms);
-    pty.type("\x1b[H\x1b[1;5F");
-    ASSERT_TRUE(pty.until([](const Tracker& t) { return menuInLines(t) && afterPrompt(t).empty(); })) << pty.tracker.text();
-    ASSERT_NO_FATAL_FAILURE(endWithChoice5(pty));
+    ASSERT_NO_FATAL_FAILURE(menuThenChoice5(pty));
 
     EXPECT_GT(shown.size(), 60u) << "the pages were seen";
     for (const auto& [font, has] : covered) {

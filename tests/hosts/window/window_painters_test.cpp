@@ -16,9 +16,8 @@
 #include "support/harness.hpp"
 #include "window_rig.hpp"
 
-// Last: its macros (None, Bool) would rename words of the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: it brings Xlib, whose macros (None, Bool) would rename words of the headers above.
+#include "server_image.hpp"
 
 namespace acidbase::test {
 namespace {
@@ -90,28 +89,6 @@ TEST(WindowPainters, SendTheWholeWindowWhenAskedAndOnlyWhatChangedOtherwise)
         // Nothing changed, but the window lost what it showed.
         EXPECT_EQ(painter.paint(blink.off, {}, true).sent, all);
     }
-}
-
-// What the server shows of `window`, as 0xFFRRGGBB.
-PaintedImage fromServer(const std::string& display, unsigned long window, const Box& picture)
-{
-    PaintedImage image;
-    Display* d = XOpenDisplay(display.c_str());
-    if (d == nullptr) return image;
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(d, window, &attributes);
-    XImage* got = XGetImage(d, window, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (got != nullptr) {
-        image.size = {attributes.width, attributes.height};
-        image.picture = picture;
-        image.pixels.resize(static_cast<std::size_t>(image.size.w) * static_cast<std::size_t>(image.size.h));
-        for (int y = 0; y < image.size.h; ++y)
-            for (int x = 0; x < image.size.w; ++x)
-                image.pixels[static_cast<std::size_t>(y * image.size.w + x)] = 0xFF000000u | static_cast<std::uint32_t>(XGetPixel(got, x, y) & 0xFFFFFF);
-        XDestroyImage(got);
-    }
-    XCloseDisplay(d);
-    return image;
 }
 
 // Unmapped, a window's pixels are gone from the server (Xvfb keeps no

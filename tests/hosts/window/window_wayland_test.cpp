@@ -20,9 +20,8 @@
 #include "support/harness.hpp"
 #include "window_rig.hpp"
 
-// Last: its macros (None, Bool) would rename words of the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: it brings Xlib, whose macros (None, Bool) would rename words of the headers above.
+#include "server_image.hpp"
 
 namespace acidbase::test {
 namespace {
@@ -39,27 +38,6 @@ bool onScreen(const Screen& s, const std::string& text)
     for (int row = 1; row <= Screen::rows; ++row)
         if (cellsText(s, row, 1, Screen::columns).find(text) != std::string::npos) return true;
     return false;
-}
-
-// What the compositor shows on its output (its window on the X server).
-PaintedImage compositorShows(const std::string& display, const std::string& output)
-{
-    PaintedImage image;
-    Display* d = XOpenDisplay(display.c_str());
-    if (d == nullptr) return image;
-    const Window w = std::stoul(output);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(d, w, &attributes);
-    if (XImage* got = XGetImage(d, w, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
-        image.size = {attributes.width, attributes.height};
-        image.pixels.resize(static_cast<std::size_t>(image.size.w) * static_cast<std::size_t>(image.size.h));
-        for (int y = 0; y < image.size.h; ++y)
-            for (int x = 0; x < image.size.w; ++x)
-                image.pixels[static_cast<std::size_t>(y * image.size.w + x)] = 0xFF000000u | static_cast<std::uint32_t>(XGetPixel(got, x, y) & 0xFFFFFF);
-        XDestroyImage(got);
-    }
-    XCloseDisplay(d);
-    return image;
 }
 
 class WindowOnWayland : public testing::Test {
@@ -141,7 +119,7 @@ TEST_F(WindowOnWayland, OpensDrawsTheModelAndTakesTheKeys)
             const auto model = modelPicture(s, {true, true});
             const bool good = eventually([&] {
                     h.waitUntil(h.now() + 250ms);
-                    shown = compositorShows(weston.xDisplay(), weston.output());
+                    shown = fromServer(weston.xDisplay(), std::stoul(weston.output()));
                     shown.picture = box;
                     return shown.size.w > 0 && sharpAtFourToThree(shown, model);
                 });
@@ -211,7 +189,7 @@ TEST_F(WindowOnWayland, ACompositorThatGoesAwayEndsTheProgramInOneLine)
     // Up once the compositor shows the title's blue.
     const bool shown = eventually(
         [&] {
-            const PaintedImage seen = compositorShows(weston_->xDisplay(), weston_->output());
+            const PaintedImage seen = fromServer(weston_->xDisplay(), std::stoul(weston_->output()));
             return std::count(seen.pixels.begin(), seen.pixels.end(), 0xFF0000AAu) > 10000;
         },
         20s);

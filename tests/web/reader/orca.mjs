@@ -6,8 +6,9 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, watch } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const sessionScript = new URL('./session.sh', import.meta.url).pathname;
+const sessionScript = fileURLToPath(new URL('./session.sh', import.meta.url));
 // Where each session keeps its files; .ci/reader ends what a run killed
 // half-way left there, by the process ids it finds.
 const base = process.env.ACIDBASE_READER_DIR || tmpdir();
