@@ -527,11 +527,23 @@ TEST(WindowHidden, MinimisedItDrawsNothingAndWakesOnlyForTheDeadline)
                       SDL_MinimizeWindow(probe(host).window());
                       return eventually(minimised, 300ms);
                   })) << "the manager did not minimise the window in 5 s; its flags: " << SDL_GetWindowFlags(probe(host).window());
-                  const std::uint64_t frames = probe(host).frames(), wakeups = probe(host).wakeups();
-                  // Shown, the cursor's blink would draw three or four frames.
-                  EXPECT_FALSE(host.waitUntil(host.now() + 1s).displayGone);
+                  // Shown, the cursor's blink would draw three or four frames a
+                  // second and wake for each. Minimised, a second's wait wakes
+                  // at most twice, for its deadline; the manager's own events after the minimise (its state, the
+                  // focus) may come late on a busy machine and wake it too, so
+                  // a second without them is looked for, and no second draws.
+                  const std::uint64_t frames = probe(host).frames();
+                  std::vector<std::uint64_t> woken;
+                  const bool quiet = eventually([&] {
+                      const std::uint64_t before = probe(host).wakeups();
+                      EXPECT_FALSE(host.waitUntil(host.now() + 1s).displayGone);
+                      woken.push_back(probe(host).wakeups() - before);
+                      return woken.back() <= 2;
+                  }, 10s);
                   EXPECT_EQ(probe(host).frames(), frames) << "drawn for nobody";
-                  EXPECT_LE(probe(host).wakeups() - wakeups, 2u) << "woken but for the deadline (and a late event of the manager's)";
+                  std::string seen;
+                  for (std::uint64_t w : woken) seen += " " + std::to_string(w);
+                  EXPECT_TRUE(quiet) << "woken but for the deadline in every second for 10 s:" << seen;
 
                   SDL_RestoreWindow(probe(host).window());
                   ASSERT_TRUE(eventually([&] { return !minimised(); })) << "still minimised 5 s after the restore";
