@@ -2,11 +2,11 @@
 // SCORM 1.2 package in a learning platform's frame, on the virtual clock.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu, menuThenChoice5, toMenuPrompt, choose, menuMarks, unzip } from './rig.mjs';
+import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu, menuThenChoice5, toMenuPrompt, choose, menuMarks, unpackPackage } from './rig.mjs';
 
 const builtDir = dirname(siteDir.replace(/\/$/, ''));
 const singleFile = join(builtDir, 'acidbase.html');
@@ -47,9 +47,7 @@ function recordingApi({ data, refuse }) {
 
 before(async () => {
   top = mkdtempSync(join(tmpdir(), 'acidbase-forms-'));
-  entries = unzip(readFileSync(packageFile));
-  mkdirSync(join(top, 'pkg'));
-  for (const [name, data] of entries) writeFileSync(join(top, 'pkg', name), data);
+  entries = unpackPackage(packageFile, top);
   writeFileSync(join(top, 'platform.html'), platformPage);
   platform = await serveSite(top);
   browser = await launch();

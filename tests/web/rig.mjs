@@ -2,7 +2,7 @@
 // the system's Chromium driven by playwright-core (no browser download).
 import { createServer } from 'node:http';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { readFile, access } from 'node:fs/promises';
 import { inflateRawSync } from 'node:zlib';
@@ -175,6 +175,14 @@ export const menuMarks = (where) => where.evaluate(() => {
   }
   return marks;
 });
+
+// A package as a platform unpacks it: its files under dir/pkg; gives its entries.
+export function unpackPackage(packageFile, dir) {
+  const entries = unzip(readFileSync(packageFile));
+  mkdirSync(join(dir, 'pkg'));
+  for (const [name, data] of entries) writeFileSync(join(dir, 'pkg', name), data);
+  return entries;
+}
 
 // A zip's entries by name, stored or deflated.
 export function unzip(bytes) {

@@ -3,10 +3,10 @@
 // launch that refuses every call after its finish, as real ones do.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, copyFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, copyFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
-import { serveSite, launch, siteDir, toMenuPrompt, choose, menuMarks, unzip, answerEveryQuestion } from './rig.mjs';
+import { serveSite, launch, siteDir, toMenuPrompt, choose, menuMarks, unpackPackage, answerEveryQuestion } from './rig.mjs';
 import { fileURLToPath } from 'node:url';
 
 const packageFile = join(dirname(siteDir.replace(/\/$/, '')), 'acidbase-scorm12.zip');
@@ -50,9 +50,7 @@ addEventListener('DOMContentLoaded', () => {
 
 before(async () => {
   top = mkdtempSync(join(tmpdir(), 'acidbase-scorm-'));
-  const entries = unzip(readFileSync(packageFile));
-  mkdirSync(join(top, 'pkg'));
-  for (const [name, data] of entries) writeFileSync(join(top, 'pkg', name), data);
+  const entries = unpackPackage(packageFile, top);
   // As a platform reads it when the package is put in.
   manifestMastery = /<adlcp:masteryscore>([^<]*)<\/adlcp:masteryscore>/.exec(entries.get('imsmanifest.xml').toString('utf8'))?.[1];
   copyFileSync(runtime, join(top, 'scorm12.js'));

@@ -39,9 +39,6 @@ using namespace picture;
 
 using Clock = std::chrono::steady_clock;
 
-// Sound, where a test asks for it, goes nowhere.
-const bool quietAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
-
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override

@@ -25,8 +25,6 @@ namespace {
 using namespace window;
 using namespace picture;
 
-const bool quietAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
-
 // Two pictures a cursor's blink apart.
 struct Blink {
     std::vector<std::uint32_t> on, off;

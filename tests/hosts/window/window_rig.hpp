@@ -31,6 +31,9 @@ namespace acidbase::test {
 
 using namespace std::chrono_literals;
 
+// Sound, where a test asks for it, goes nowhere; set before any test starts.
+inline const bool quietAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
+
 // The environment a test changes, put back afterwards.
 class Environment {
 public:

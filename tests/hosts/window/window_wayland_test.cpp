@@ -31,8 +31,6 @@ using namespace picture;
 
 using Clock = std::chrono::steady_clock;
 
-const bool quietAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
-
 bool onScreen(const Screen& s, const std::string& text)
 {
     for (int row = 1; row <= Screen::rows; ++row)
