@@ -2,16 +2,15 @@
 // SCORM 1.2 package in a learning platform's frame, on the virtual clock.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serveSite, launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu, menuThenChoice5, toMenuPrompt, choose, menuMarks, unpackPackage } from './rig.mjs';
+import { launch, openTutorial, untilKeyWait, screenText, siteDir, toMenu, menuThenChoice5, toMenuPrompt, choose, menuMarks, servePlatform } from './rig.mjs';
 
 const builtDir = dirname(siteDir.replace(/\/$/, ''));
 const singleFile = join(builtDir, 'acidbase.html');
 const packageFile = join(builtDir, 'acidbase-scorm12.zip');
-let browser, top, platform, entries;
+let browser, platform, entries;
 
 // The platform: a page whose frame holds the package, and a SCORM 1.2 API
 // that records every call, answers from `data` and refuses the elements
@@ -46,16 +45,13 @@ function recordingApi({ data, refuse }) {
 }
 
 before(async () => {
-  top = mkdtempSync(join(tmpdir(), 'acidbase-forms-'));
-  entries = unpackPackage(packageFile, top);
-  writeFileSync(join(top, 'platform.html'), platformPage);
-  platform = await serveSite(top);
+  platform = await servePlatform(packageFile, { 'platform.html': platformPage });
+  entries = platform.entries;
   browser = await launch();
 });
 after(async () => {
   await browser?.close();
   await platform?.close();
-  rmSync(top, { recursive: true, force: true });
 });
 
 test('the one-file page from file:// plays the title, the menu, a lesson page and choice 5, asking for nothing else', async () => {

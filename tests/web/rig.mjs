@@ -2,7 +2,7 @@
 // the system's Chromium driven by playwright-core (no browser download).
 import { createServer } from 'node:http';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { readFile, access } from 'node:fs/promises';
 import { inflateRawSync } from 'node:zlib';
@@ -176,12 +176,21 @@ export const menuMarks = (where) => where.evaluate(() => {
   return marks;
 });
 
-// A package as a platform unpacks it: its files under dir/pkg; gives its entries.
-export function unpackPackage(packageFile, dir) {
+// A platform in a fresh folder: the package unpacked under pkg/ as a
+// platform unpacks it, the platform's own files (name -> contents) beside
+// it, all served. Gives the package's entries, the address, and close(),
+// which ends the server and removes the folder.
+export async function servePlatform(packageFile, files) {
+  const top = mkdtempSync(join(tmpdir(), 'acidbase-platform-'));
   const entries = unzip(readFileSync(packageFile));
-  mkdirSync(join(dir, 'pkg'));
-  for (const [name, data] of entries) writeFileSync(join(dir, 'pkg', name), data);
-  return entries;
+  mkdirSync(join(top, 'pkg'));
+  for (const [name, data] of entries) writeFileSync(join(top, 'pkg', name), data);
+  for (const [name, data] of Object.entries(files)) writeFileSync(join(top, name), data);
+  const server = await serveSite(top);
+  return {
+    entries, url: server.url,
+    async close() { await server.close(); rmSync(top, { recursive: true, force: true }); },
+  };
 }
 
 // A zip's entries by name, stored or deflated.

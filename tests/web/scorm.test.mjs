@@ -3,15 +3,14 @@
 // launch that refuses every call after its finish, as real ones do.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync, copyFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
-import { serveSite, launch, siteDir, toMenuPrompt, choose, menuMarks, unpackPackage, answerEveryQuestion } from './rig.mjs';
+import { servePlatform, launch, siteDir, toMenuPrompt, choose, menuMarks, answerEveryQuestion } from './rig.mjs';
 import { fileURLToPath } from 'node:url';
 
 const packageFile = join(dirname(siteDir.replace(/\/$/, '')), 'acidbase-scorm12.zip');
 const runtime = fileURLToPath(new URL('node_modules/scorm-again/dist/scorm12.js', import.meta.url));
-let browser, top, platform, manifestMastery;
+let browser, platform, manifestMastery;
 
 // The player: the runtime with the record of earlier launches loaded, the
 // mastery score the package's manifest declares, and every call written
@@ -49,20 +48,14 @@ addEventListener('DOMContentLoaded', () => {
 `;
 
 before(async () => {
-  top = mkdtempSync(join(tmpdir(), 'acidbase-scorm-'));
-  const entries = unpackPackage(packageFile, top);
+  platform = await servePlatform(packageFile, { 'scorm12.js': readFileSync(runtime), 'player.html': playerPage, 'player.js': playerScript });
   // As a platform reads it when the package is put in.
-  manifestMastery = /<adlcp:masteryscore>([^<]*)<\/adlcp:masteryscore>/.exec(entries.get('imsmanifest.xml').toString('utf8'))?.[1];
-  copyFileSync(runtime, join(top, 'scorm12.js'));
-  writeFileSync(join(top, 'player.html'), playerPage);
-  writeFileSync(join(top, 'player.js'), playerScript);
-  platform = await serveSite(top);
+  manifestMastery = /<adlcp:masteryscore>([^<]*)<\/adlcp:masteryscore>/.exec(platform.entries.get('imsmanifest.xml').toString('utf8'))?.[1];
   browser = await launch();
 });
 after(async () => {
   await browser?.close();
   await platform?.close();
-  rmSync(top, { recursive: true, force: true });
 });
 
 // A launch: the player's page on the virtual clock, and the package's page
