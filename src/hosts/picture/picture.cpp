@@ -67,8 +67,6 @@ void drawCursor(const Screen& screen, const std::array<std::uint32_t, 16>& colou
     }
 }
 
-Box cellBox(int row, int column) { return {(column - 1) * Screen::cellWidth, (row - 1) * Screen::cellHeight, Screen::cellWidth, Screen::cellHeight}; }
-
 void drawTextScreen(const Screen& screen, BlinkPhase phase, std::span<std::uint32_t> out, PictureFacts& facts)
 {
     const auto colours = textColours();
@@ -102,27 +100,6 @@ PictureFacts drawPicture(const Screen& screen, BlinkPhase phase, std::span<std::
     else
         drawGraphicsScreen(screen, out);
     return facts;
-}
-
-Box redrawBlinking(const Screen& screen, BlinkPhase phase, std::span<std::uint32_t> out)
-{
-    assert(out.size() == picturePixels);
-    Box box{0, 0, 0, 0};
-    if (screen.mode() != ScreenMode::Text) return box;
-    const auto colours = textColours();
-    for (int row = 1; row <= Screen::rows; ++row)
-        for (int column = 1; column <= Screen::columns; ++column)
-            if (screen.cell(row, column).blink) {
-                drawCell(screen, row, column, phase, colours, out);
-                box = unite(box, cellBox(row, column));
-            }
-    if (screen.cursorShown()) {
-        const auto [row, column] = cursorCell(screen);
-        drawCell(screen, row, column, phase, colours, out);
-        if (phase.cursor) drawCursor(screen, colours, out);
-        box = unite(box, cellBox(row, column));
-    }
-    return box;
 }
 
 Box unite(const Box& a, const Box& b)

@@ -46,11 +46,6 @@ Box pictureBox(int width, int height, bool squarePixels);
 Box unite(const Box& a, const Box& b);
 inline constexpr Box wholePicture{0, 0, pictureWidth, pictureHeight};
 
-// The blinking cells and the cursor's cell of `out`, which holds the same
-// screen at another phase, drawn again for `phase`; the box around them
-// (empty when nothing blinks). A blink costs its cells, not the picture.
-Box redrawBlinking(const Screen& screen, BlinkPhase phase, std::span<std::uint32_t> out);
-
 // The integer zoom of each axis to enlarge the picture by with sharp
 // edges before it is smoothed to `box`: the box's size rounded up.
 struct Zoom {

@@ -154,57 +154,6 @@ TEST(Picture, CursorIsDrawnOnlyWhereTheScreenShowsIt)
     EXPECT_EQ(pending.at(639, 5 * 14 + 13), yellow);
 }
 
-TEST(Picture, ABlinkRedrawsItsCellsAsTheWholePictureWouldBe)
-{
-    struct Case {
-        const char* what;
-        std::function<void(Screen&)> set;
-        Box box;  // around the blinking cells and the cursor's
-    };
-    const Case cases[] = {
-        {"the cursor alone", [](Screen& s) { s.locate(20, 53, 1, 7, 7); }, {52 * 8, 19 * 14, 8, 14}},
-        {"the insert cursor while typing", [](Screen& s) { s.locate(3, 1, 0, 7, 7); s.setTyping(true, true); }, {0, 2 * 14, 8, 14}},
-        {"the cursor in the pending column",
-         [](Screen& s) {
-             s.locate(6, 73, 1, 7, 7);
-             s.printText("12345678");
-         },
-         {79 * 8, 5 * 14, 8, 14}},
-        {"blinking letters and a cursor on one of them",
-         [](Screen& s) {
-             s.setColor(20);
-             s.locate(4, 10);
-             s.printText("AB");
-             s.locate(9, 2);
-             s.printText("C");
-             s.locate(4, 11, 1, 0, 7);
-         },
-         {8, 3 * 14, 10 * 8, 6 * 14}},
-        {"nothing blinks", [](Screen& s) { s.locate(1, 1, 0, 7, 7); }, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        Screen s;
-        s.setColor(15, 1);
-        s.clear();
-        s.locate(2, 2);
-        s.printText("steady text");
-        c.set(s);
-        for (const auto& [from, to] : {std::pair{BlinkPhase{true, true}, BlinkPhase{false, false}}, {BlinkPhase{false, false}, BlinkPhase{true, true}}}) {
-            Picture redrawn = draw(s, from);
-            const Box box = redrawBlinking(s, to, redrawn.pixels);
-            EXPECT_EQ(box, c.box) << c.what;
-            EXPECT_TRUE(redrawn.pixels == draw(s, to).pixels) << c.what;
-            // Everything that changed lies in the box.
-            EXPECT_EQ(unite(box, bounds(changedBoxes(draw(s, from).pixels, redrawn.pixels))), box) << c.what;
-        }
-    }
-    // The graphics screen does not blink.
-    Screen g;
-    g.setMode(ScreenMode::Graphics);
-    Picture p = draw(g);
-    EXPECT_EQ(redrawBlinking(g, {false, false}, p.pixels).w, 0);
-}
-
 TEST(Picture, GraphicsPixelsShowThroughThePalette)
 {
     Screen s;
