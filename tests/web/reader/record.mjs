@@ -1,12 +1,12 @@
 // Measures, not a test: what Orca speaks through lesson 1 of a built site,
 // from the title to the menu after it, and how many live-region messages it
 // presents for the lesson. The page's clock moves half a second at a time,
-// each step once Orca has been quiet a while (a measure may wait on time).
+// each step once Orca has been quiet a while.
 //   node tests/web/reader/record.mjs SITE_DIR normal|byhand OUT_FILE
 // byhand: Orca+A pressed once at the title, as a student who knows the
 // reader would before typing the number.
 import { execFileSync } from 'node:child_process';
-import { rmSync, statSync, writeFileSync } from 'node:fs';
+import { rmSync, watch, writeFileSync } from 'node:fs';
 import { firefox } from 'playwright-core';
 import { serveSite, findBrowser } from '../rig.mjs';
 import { startX, startReader, waitFor } from './orca.mjs';
@@ -17,7 +17,6 @@ const site = await serveSite(siteDir);
 const x = await startX();
 const reader = await startReader(x.display);
 const browser = await firefox.launch({ channel: 'moz-firefox-esr', executablePath: await findBrowser(['firefox-esr']), headless: false, env: reader.env });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 try {
   const context = await browser.newContext({ viewport: { width: 1024, height: 700 } });
   const page = await context.newPage();
@@ -32,14 +31,15 @@ try {
   await page.clock.pauseAt(1000);
   await page.goto(site.url);
   const keys = (...k) => { for (const key of k) execFileSync('xdotool', ['key', key], { env }); };
-  const quiet = async () => {
-    for (let last = -1; ;) {
-      const size = statSync(reader.logFile).size;
-      if (size === last) return;
-      last = size;
-      await sleep(1500);
-    }
-  };
+  // Orca is done with a step when its log has not changed for 1.5 s. An old
+  // build tells nothing else to wait for, so silence is the only sign; the
+  // log is watched, and every change starts the silence again.
+  const quiet = () => new Promise((resolve) => {
+    const watcher = watch(reader.logFile);
+    const done = () => { watcher.close(); resolve(); };
+    let timer = setTimeout(done, 1500);
+    watcher.on('change', () => { clearTimeout(timer); timer = setTimeout(done, 1500); });
+  });
   const spokenSince = (from, text) => reader.spoken().slice(from).some((s) => normal(s).includes(text));
   // Half-second steps until `text` is spoken after `from`, or `limit` seconds.
   const until = async (text, from, limit = 400) => {
