@@ -129,7 +129,7 @@ TEST(SdlAudioOutput, PlaysTheScheduleOnTheDevice)
     const double seconds = static_cast<double>(m.length()) / deviceRate;
     EXPECT_GT(seconds, 0.1);
     EXPECT_LT(seconds, 175 * stepSeconds + 0.03);
-    EXPECT_NEAR(m.signChanges / (2 * seconds), 50.0, 3.0);
+    EXPECT_NEAR(m.frequency(deviceRate), 50.0, 3.0);
     std::remove(file.c_str());
 }
 
@@ -279,7 +279,10 @@ TEST(SdlAudioOutput, ASoundServerStartedLaterGetsTheTones)
     const double seconds = static_cast<double>(m.length()) / 48000;
     EXPECT_GT(seconds, 0.2);
     EXPECT_LT(seconds, 175 * stepSeconds + 0.03);
-    EXPECT_NEAR(m.signChanges / (2 * seconds), 50.0, 3.0);
+    // A server on a loaded machine may play a stretch of silence in the
+    // tone and skip on to keep time: the tone's frequency is its half
+    // period's, not its sign changes over its length.
+    EXPECT_NEAR(m.frequency(48000), 50.0, 3.0);
     server.stop();
     std::filesystem::remove_all(dir);
 }
